@@ -1,0 +1,1 @@
+#include "vex/codes.h"

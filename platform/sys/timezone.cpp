@@ -2,8 +2,8 @@
 //
 // The C library knows the zone as a list of transitions, Win32 as one yearly
 // rule.  The rule is read off the transitions of the current year: a scan a
-// day at a time finds where the daylight flag changes, a bisection finds the
-// second, and the local clock just before the change gives the month, week,
+// week at a time finds where the daylight flag changes (no zone changes twice
+// within a week), a bisection finds the second, and the local clock just before the change gives the month, week,
 // weekday and time of day.
 #include "timezone.h"
 
@@ -15,6 +15,8 @@ namespace vorrel::systime {
 namespace {
 
 constexpr time_t kSecondsPerDay = 86400;
+constexpr time_t kScanStep = 7 * kSecondsPerDay;
+constexpr time_t kScanLength = 371 * kSecondsPerDay;  // the year and a few days either side
 constexpr DWORD kLastWeekOfMonth = 5;  // Win32's "last such weekday"
 constexpr size_t kZoneNameSize = 32;   // WCHAR elements of StandardName/DaylightName
 
@@ -102,17 +104,17 @@ DWORD describe_zone(time_t now, TIME_ZONE_INFORMATION* info) {
   jan1.tm_year = year;
   jan1.tm_mday = 1;
   const time_t first = timegm(&jan1) - 2 * kSecondsPerDay;
-  const time_t last = first + 370 * kSecondsPerDay;
+  const time_t last = first + kScanLength;
 
   Transition start, end;  // of daylight time
   struct tm prev {};
   if (!local(first, &prev)) return without_daylight(now_tm, info);
-  for (time_t t = first + kSecondsPerDay; t <= last && !(start.found && end.found); t += kSecondsPerDay) {
+  for (time_t t = first + kScanStep; t <= last && !(start.found && end.found); t += kScanStep) {
     struct tm cur {};
     if (!local(t, &cur)) break;
     if ((cur.tm_isdst > 0) != (prev.tm_isdst > 0)) {
       Transition change;
-      change.at = bisect(t - kSecondsPerDay, t, prev.tm_isdst);
+      change.at = bisect(t - kScanStep, t, prev.tm_isdst);
       change.found = local(change.at - 1, &change.before) && local(change.at, &change.after);
       Transition& slot = change.after.tm_isdst > 0 ? start : end;
       // Zones that change more than twice a year keep their first change of each kind.

@@ -69,8 +69,6 @@ bool wc_flags_allowed(const CodePage& cp, DWORD flags) {
   return (flags & ~kKnownWcFlags) == 0;
 }
 
-bool is_high_surrogate(WCHAR u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool is_low_surrogate(WCHAR u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 // wide_length - units of a terminated UTF-16 text, terminator included
 size_t wide_length(const WCHAR* text) {

@@ -38,6 +38,7 @@ struct ThreadSlots {
 
 thread_local ThreadSlots t_slots;
 
+// is_allocated - odd generations mark a slot in use
 bool is_allocated(uint64_t generation) { return (generation & 1u) != 0; }
 
 // current_generation - the slot's generation, or 0 for a bad or free index

@@ -12,10 +12,7 @@ constexpr WCHAR kReplacement = 0xFFFD;
 constexpr uint32_t kFirstSupplementary = 0x10000;
 constexpr WCHAR kHighSurrogateFirst = 0xD800;
 constexpr WCHAR kLowSurrogateFirst = 0xDC00;
-constexpr WCHAR kLowSurrogateLast = 0xDFFF;
 
-bool is_high_surrogate(WCHAR u) { return u >= kHighSurrogateFirst && u < kLowSurrogateFirst; }
-bool is_low_surrogate(WCHAR u) { return u >= kLowSurrogateFirst && u <= kLowSurrogateLast; }
 
 // put_code_point - one character as one unit or a surrogate pair
 bool put_code_point(uint32_t cp, Sink<WCHAR>& out) {

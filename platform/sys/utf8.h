@@ -9,6 +9,10 @@
 
 namespace vorrel::codepage {
 
+// Halves of a UTF-16 surrogate pair.
+constexpr bool is_high_surrogate(WCHAR u) { return u >= 0xD800 && u <= 0xDBFF; }
+constexpr bool is_low_surrogate(WCHAR u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
 // Widens n bytes.  Each maximal ill-formed sequence (an overlong form, an
 // encoded surrogate, a value above U+10FFFF, a stray continuation byte, a
 // sequence cut short) gives one U+FFFD, or stops with kInvalid when strict.

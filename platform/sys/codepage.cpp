@@ -69,7 +69,6 @@ bool wc_flags_allowed(const CodePage& cp, DWORD flags) {
   return (flags & ~kKnownWcFlags) == 0;
 }
 
-
 // wide_length - units of a terminated UTF-16 text, terminator included
 size_t wide_length(const WCHAR* text) {
   size_t n = 0;

@@ -13,7 +13,6 @@ constexpr uint32_t kFirstSupplementary = 0x10000;
 constexpr WCHAR kHighSurrogateFirst = 0xD800;
 constexpr WCHAR kLowSurrogateFirst = 0xDC00;
 
-
 // put_code_point - one character as one unit or a surrogate pair
 bool put_code_point(uint32_t cp, Sink<WCHAR>& out) {
   if (cp < kFirstSupplementary) return out.put(static_cast<WCHAR>(cp));

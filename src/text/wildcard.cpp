@@ -5,9 +5,11 @@
 // lists of items (sets, ranges, quoted literals) that must match, "[...]",
 // or may match, "(...)".  Matching walks pattern and text together and, on
 // a mismatch, retries only the pattern after the last star one text
-// position further on; this keeps every match linear in the common case of
-// host-name patterns and is the order existing rule files were written for.
+// position further on.  There is no deeper backtracking: the first item of
+// a list that matches is kept, and a match costs at most text length times
+// pattern length steps.
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 #include "vex/text.h"
@@ -17,17 +19,28 @@ namespace {
 
 // Reading policies: how pattern and text bytes compare.
 struct ExactCase {
-  static unsigned char pat(char c) { return static_cast<unsigned char>(c); }
-  static unsigned char txt(char c) { return static_cast<unsigned char>(c); }
+  unsigned char pat(char c) const { return static_cast<unsigned char>(c); }
+  unsigned char txt(char c) const { return static_cast<unsigned char>(c); }
 };
 
-// Pattern bytes are lowered by the C library's tolower, as if the whole
-// pattern had been lowered into a working copy first; reading them one at
-// a time needs no copy, so patterns of any length are safe.  Text bytes
-// fold through the fixed table.
-struct IgnoreCase {
-  static unsigned char pat(char c) { return static_cast<unsigned char>(tolower(static_cast<unsigned char>(c))); }
-  static unsigned char txt(char c) { return downCaseArray[static_cast<unsigned char>(c)]; }
+// Ignoring case, pattern bytes are lowered as the C library's tolower does
+// and text bytes fold through the fixed table.  Lowering each pattern byte
+// as it is read behaves as lowering a working copy of the pattern first, but
+// needs no copy, so patterns of any length are safe.
+class IgnoreCase {
+ public:
+  unsigned char pat(char c) const { return lower(static_cast<unsigned char>(c)); }
+  unsigned char txt(char c) const { return downCaseArray[static_cast<unsigned char>(c)]; }
+
+ private:
+#if defined(__GLIBC__)
+  // The current locale's table, looked up once per match instead of once
+  // per pattern byte: tolower itself is an out-of-line call.
+  const int32_t* table_ = *__ctype_tolower_loc();
+  unsigned char lower(unsigned char c) const { return static_cast<unsigned char>(table_[c]); }
+#else
+  static unsigned char lower(unsigned char c) { return static_cast<unsigned char>(tolower(c)); }
+#endif
 };
 
 enum class Outcome { kMismatch, kMatch, kUnclosed };
@@ -43,16 +56,17 @@ struct Step {
 // Item - one comma-separated item of a bracket list, [begin, end).
 template <class R>
 struct Item {
+  const R& r;
   const char* begin;
   const char* end;
 
   size_t size() const { return static_cast<size_t>(end - begin); }
-  unsigned char at(size_t i) const { return R::pat(begin[i]); }
+  unsigned char at(size_t i) const { return r.pat(begin[i]); }
 
   // match - how many text bytes the item consumes at t (t is not at the
   // text's end), or -1 when it does not match there.
   long match(const char* t) const {
-    const unsigned char c = R::txt(*t);
+    const unsigned char c = r.txt(*t);
     const size_t n = size();
     if (n == 0) return 0;
     if (at(0) == '-') {
@@ -88,7 +102,7 @@ struct Item {
       unsigned char s = at(i);
       if (s == '\\' && i + 1 < last) s = at(++i);
       // The text's NUL never equals a literal byte, so a short text stops here.
-      if (*t == '\0' || R::txt(*t) != s) return -1;
+      if (*t == '\0' || r.txt(*t) != s) return -1;
       ++t;
     }
     return t - start;
@@ -97,19 +111,19 @@ struct Item {
 
 // list_step - a "[...]" or "(...)" list at p tried at text position t.
 template <class R>
-Step list_step(const char* p, const char* t) {
-  const unsigned char close = R::pat(*p) == '[' ? ']' : ')';
+Step list_step(const R& r, const char* p, const char* t) {
+  const unsigned char close = r.pat(*p) == '[' ? ']' : ')';
   const bool optional = close == ')';
   const char* q = p + 1;
-  while (*q && R::pat(*q) != close) q += (R::pat(*q) == '\\' && q[1]) ? 2 : 1;
+  while (*q && r.pat(*q) != close) q += (r.pat(*q) == '\\' && q[1]) ? 2 : 1;
   if (*q == '\0') return {Outcome::kUnclosed, p, t, false};
   const char* after = q + 1;
   const char* body = p + 1;
   if (body == q) return {Outcome::kMatch, after, t, true};
   for (const char* item = body;;) {
     const char* comma = item;
-    while (comma < q && R::pat(*comma) != ',') ++comma;
-    long used = Item<R>{item, comma}.match(t);
+    while (comma < q && r.pat(*comma) != ',') ++comma;
+    long used = Item<R>{r, item, comma}.match(t);
     if (used >= 0) return {Outcome::kMatch, after, t + used, true};
     if (comma == q) break;
     item = comma + 1;
@@ -121,8 +135,8 @@ Step list_step(const char* p, const char* t) {
 // element_step - the pattern element at p (not a star) tried at t (not the
 // text's end).
 template <class R>
-Step element_step(const char* p, const char* t) {
-  const unsigned char pc = R::pat(*p);
+Step element_step(const R& r, const char* p, const char* t) {
+  const unsigned char pc = r.pat(*p);
   switch (pc) {
     case '\0':
       return {Outcome::kMismatch, p, t, false};
@@ -130,28 +144,47 @@ Step element_step(const char* p, const char* t) {
       return {Outcome::kMatch, p + 1, t + 1, false};
     case '[':
     case '(':
-      return list_step<R>(p, t);
+      return list_step(r, p, t);
     case '\\':
       // A backslash ending the pattern has nothing to escape and stands for
       // itself rather than reading past the pattern.
       if (p[1] != '\0') ++p;
-      return {R::pat(*p) == R::txt(*t) ? Outcome::kMatch : Outcome::kMismatch, p + 1, t + 1, true};
+      return {r.pat(*p) == r.txt(*t) ? Outcome::kMatch : Outcome::kMismatch, p + 1, t + 1, true};
     default:
-      return {pc == R::txt(*t) ? Outcome::kMatch : Outcome::kMismatch, p + 1, t + 1, true};
+      return {pc == r.txt(*t) ? Outcome::kMatch : Outcome::kMismatch, p + 1, t + 1, true};
   }
 }
 
+// Pattern bytes with a meaning of their own; every other byte is a literal.
+constexpr struct SpecialBytes {
+  bool is[256] = {};
+  constexpr SpecialBytes() {
+    constexpr unsigned char kBytes[] = {'\0', '*', '?', '[', '(', '\\'};
+    for (unsigned char c : kBytes) is[c] = true;
+  }
+} kSpecial;
+
 // match - the whole text against the whole pattern.
 template <class R>
-int match(const char* text, const char* pattern, const char** first_match, const char** star_end) {
+int match(const R& r, const char* text, const char* pattern, const char** first_match, const char** star_end) {
   const char* t = text;
   const char* p = pattern;
   const char* star_pattern = nullptr;  // the pattern after the last star run
   const char* star_text = nullptr;     // where in the text that star stands
   const char* first = nullptr;         // where the current attempt began
   while (*t) {
-    if (R::pat(*p) == '*') {
-      while (R::pat(*p) == '*') ++p;
+    const unsigned char pc = r.pat(*p);
+    if (!kSpecial.is[pc]) {
+      // Literals are most of every host-name pattern: compared here, not
+      // through the general element step.
+      if (pc == r.txt(*t)) {
+        if (first == nullptr) first = t;
+        ++p;
+        ++t;
+        continue;
+      }
+    } else if (pc == '*') {
+      while (r.pat(*p) == '*') ++p;
       if (*p == '\0') {
         if (star_end) *star_end = t;
         if (first_match) *first_match = first;
@@ -160,22 +193,31 @@ int match(const char* text, const char* pattern, const char** first_match, const
       star_pattern = p;
       star_text = t;
       continue;
-    }
-    Step s = element_step<R>(p, t);
-    if (s.outcome == Outcome::kUnclosed) return 0;
-    if (s.outcome == Outcome::kMatch) {
-      if (first == nullptr && s.literal) first = t;
-      p = s.pattern;
-      t = s.text;
-      continue;
+    } else {
+      Step s = element_step(r, p, t);
+      if (s.outcome == Outcome::kUnclosed) return 0;
+      if (s.outcome == Outcome::kMatch) {
+        if (first == nullptr && s.literal) first = t;
+        p = s.pattern;
+        t = s.text;
+        continue;
+      }
     }
     if (star_pattern == nullptr) return 0;
-    p = star_pattern;
+    // Retry the pattern after the star one position further on.  When that
+    // pattern starts with a literal, positions where the text differs from
+    // it would fail at once and are passed over in one scan.
     t = ++star_text;
+    const unsigned char lead = r.pat(*star_pattern);
+    if (!kSpecial.is[lead]) {
+      while (*t && r.txt(*t) != lead) ++t;
+      star_text = t;
+    }
+    p = star_pattern;
     first = nullptr;
   }
   const char* rest = p;
-  while (R::pat(*p) == '*') ++p;
+  while (r.pat(*p) == '*') ++p;
   if (*p != '\0') return 0;
   if (star_end && p != rest) *star_end = t;
   if (first_match) *first_match = first;
@@ -198,8 +240,8 @@ int WildCardMatchEx(const char* text, const char* pattern, int ignoreCase, const
   if (firstMatch) *firstMatch = nullptr;
   if (starEnd) *starEnd = nullptr;
   if (text == nullptr || pattern == nullptr) return 0;
-  return ignoreCase ? match<IgnoreCase>(text, pattern, firstMatch, starEnd)
-                    : match<ExactCase>(text, pattern, firstMatch, starEnd);
+  if (ignoreCase) return match(IgnoreCase(), text, pattern, firstMatch, starEnd);
+  return match(ExactCase(), text, pattern, firstMatch, starEnd);
 }
 
 // WildCardMatch - whole-text match ignoring case.

@@ -99,8 +99,8 @@ TEST_F(RegistryProcessTest, ValueWrittenInOneProcessIsReadInAnother) {
   pid_t writer = start_child([] {
     HKEY k = nullptr;
     if (RegOpenKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Shared", &k) != ERROR_SUCCESS) return 1;
-    return RegSetValueExA(k, "FromChild", 0, REG_SZ, reinterpret_cast<const BYTE*>("child"), 6) == ERROR_SUCCESS ? 0
-                                                                                                                : 2;
+    LSTATUS set = RegSetValueExA(k, "FromChild", 0, REG_SZ, reinterpret_cast<const BYTE*>("child"), 6);
+    return set == ERROR_SUCCESS ? 0 : 2;
   });
   ASSERT_EQ(wait_child(writer), 0);
   char text[16];
@@ -114,7 +114,9 @@ TEST_F(RegistryProcessTest, ValueWrittenInOneProcessIsReadInAnother) {
     if (RegOpenKeyA(HKEY_LOCAL_MACHINE, "software\\shared", &k) != ERROR_SUCCESS) return 1;
     char buf[16];
     DWORD n = sizeof buf;
-    if (RegQueryValueExA(k, "FromParent", nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &n) != ERROR_SUCCESS) return 2;
+    if (RegQueryValueExA(k, "FromParent", nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &n) != ERROR_SUCCESS) {
+      return 2;
+    }
     return std::string(buf) == "parent" ? 0 : 3;
   });
   EXPECT_EQ(wait_child(reader), 0);
@@ -124,7 +126,8 @@ TEST_F(RegistryProcessTest, ValueWrittenInOneProcessIsReadInAnother) {
 TEST_F(RegistryProcessTest, KeyDeletedByAnotherProcessIsReportedDeleted) {
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Doomed", &key), ERROR_SUCCESS);
-  pid_t deleter = start_child([] { return RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Doomed") == ERROR_SUCCESS ? 0 : 1; });
+  pid_t deleter =
+      start_child([] { return RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Doomed") == ERROR_SUCCESS ? 0 : 1; });
   ASSERT_EQ(wait_child(deleter), 0);
   DWORD size = 0;
   EXPECT_EQ(RegQueryValueExA(key, "x", nullptr, nullptr, nullptr, &size), ERROR_KEY_DELETED);

@@ -22,14 +22,18 @@ class Statement {
     if (rc_ == SQLITE_OK) rc_ = sqlite3_bind_int64(stmt_, index, value);
     return *this;
   }
+  // Text and blobs are copied (SQLITE_TRANSIENT), so temporaries may be bound.
   Statement& bind_text(int index, std::string_view text) {
-    if (rc_ == SQLITE_OK) rc_ = sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+    if (rc_ == SQLITE_OK) {
+      rc_ = sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
     return *this;
   }
   // An empty blob is bound as a zero-length blob, never as NULL.
   Statement& bind_blob(int index, const void* data, uint64_t size) {
     if (rc_ != SQLITE_OK) return *this;
-    rc_ = size == 0 ? sqlite3_bind_zeroblob(stmt_, index, 0) : sqlite3_bind_blob64(stmt_, index, data, size, SQLITE_STATIC);
+    rc_ = size == 0 ? sqlite3_bind_zeroblob(stmt_, index, 0)
+                    : sqlite3_bind_blob64(stmt_, index, data, size, SQLITE_TRANSIENT);
     return *this;
   }
 
@@ -39,7 +43,8 @@ class Statement {
   int64_t column_int(int col) { return sqlite3_column_int64(stmt_, col); }
   std::string_view column_text(int col) {
     const unsigned char* p = sqlite3_column_text(stmt_, col);
-    return p ? std::string_view(reinterpret_cast<const char*>(p), sqlite3_column_bytes(stmt_, col)) : std::string_view();
+    if (p == nullptr) return {};
+    return std::string_view(reinterpret_cast<const char*>(p), sqlite3_column_bytes(stmt_, col));
   }
   std::string_view column_blob(int col) {
     const void* p = sqlite3_column_blob(stmt_, col);

@@ -11,8 +11,10 @@ namespace {
 // Largest value of one part of a dotted address.
 constexpr unsigned kMaxOctet = 255;
 
+// is_digit - an ASCII decimal digit, whatever the locale
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// is_space - the white space that may follow an address
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 // octet_digits - length of the leading digits of text when their value fits an octet, else 0

@@ -50,6 +50,7 @@ void dotted(const ifreq &r, char (&out)[kDottedSize]) {
   }
 }
 
+// starts_with - does the text begin with prefix
 bool starts_with(const char *text, std::string_view prefix) {
   return std::strncmp(text, prefix.data(), prefix.size()) == 0;
 }

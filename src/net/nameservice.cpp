@@ -55,6 +55,7 @@ struct HostSlot {
   LookupBuffer buffer;
 };
 
+// ServiceSlot - one thread's answer of the service look-up
 struct ServiceSlot {
   servent entry{};
   LookupBuffer buffer;

@@ -24,6 +24,7 @@ constexpr int kOctets = 4;
 // Dotted decimal text of an address, terminator included.
 constexpr size_t kDottedSize = 16;
 
+// is_digit - an ASCII decimal digit, whatever the locale
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // read_number - a run of only digits no larger than max; false for anything else

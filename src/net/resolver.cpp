@@ -25,6 +25,7 @@ constexpr size_t kSystemNameSize = 256;
 constexpr const char *kBlanks = " \t";
 constexpr const char *kLineEnd = " \t\r\n";
 
+// FileCloser - closes a resolver file when its reader goes
 struct FileCloser {
   void operator()(std::FILE *f) const { std::fclose(f); }
 };

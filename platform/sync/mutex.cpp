@@ -53,15 +53,17 @@ struct MutexState {
   DWORD count = 0;         // recursion depth, 0 until the owner has it fully
   bool abandoned = false;  // process-local mutexes only; named ones keep it in the file
   int fd = -1;             // lock file of a named mutex
+  std::string name;   // empty for a process-local mutex
   std::string path;
-  bool listed = false;  // in Table::all (guarded by the table lock)
-  int handles = 0;      // open handles (guarded by the table lock)
+  bool listed = false;  // in Table::all and by_name (guarded by the table lock)
   ~MutexState();
 };
 
 struct Table {
   std::mutex lock;
-  std::unordered_map<std::string, std::weak_ptr<MutexState>> by_name;  // named, with open handles
+  // A name exists in this process while its state lives: while a handle is
+  // open or a thread still owns it (a closed handle does not release).
+  std::unordered_map<std::string, std::weak_ptr<MutexState>> by_name;
   std::unordered_set<MutexState*> all;                   // every live state, for fork
 };
 
@@ -74,8 +76,6 @@ thread_local Owned owned;
 
 struct MutexHandle : Object {
   std::shared_ptr<MutexState> state;
-  std::string name;
-  ~MutexHandle() override;
 };
 
 void before_fork();
@@ -98,20 +98,11 @@ MutexState::~MutexState() {
     Table& t = table();
     std::lock_guard<std::mutex> g(t.lock);
     t.all.erase(this);
+    // The entry may already name a newer state made after this one expired.
+    auto it = name.empty() ? t.by_name.end() : t.by_name.find(name);
+    if (it != t.by_name.end() && it->second.expired()) t.by_name.erase(it);
   }
   if (fd >= 0) close(fd);
-}
-
-MutexHandle::~MutexHandle() {
-  if (!state) return;
-  Table& t = table();
-  std::lock_guard<std::mutex> g(t.lock);
-  // Once the last handle of a name in this process is gone the name no
-  // longer exists here: a later CreateMutexA makes a new state for it.
-  if (--state->handles == 0 && !name.empty()) {
-    auto it = t.by_name.find(name);
-    if (it != t.by_name.end() && it->second.lock() == state) t.by_name.erase(it);
-  }
 }
 
 // before_fork - hold every lock so the child sees consistent states
@@ -297,11 +288,9 @@ std::shared_ptr<MutexState> open_state(const std::string& name, BOOL initial_own
   existed = false;
   if (!name.empty()) {
     auto it = t.by_name.find(name);
-    // Entries live only while handles do, and handles hold their states.
     if (it != t.by_name.end()) {
       if (std::shared_ptr<MutexState> s = it->second.lock()) {
         existed = true;
-        ++s->handles;
         return s;
       }
     }
@@ -313,6 +302,7 @@ std::shared_ptr<MutexState> open_state(const std::string& name, BOOL initial_own
       s->count = 1;
     }
   } else {
+    s->name = name;
     if (!lock_file_path(name, s->path)) return nullptr;
     // The table lock is held, so releasing a failed state here must not
     // take it again: it is not listed yet.
@@ -321,7 +311,6 @@ std::shared_ptr<MutexState> open_state(const std::string& name, BOOL initial_own
   }
   t.all.insert(s.get());
   s->listed = true;
-  ++s->handles;
   return s;
 }
 
@@ -335,9 +324,8 @@ extern "C" {
 VORREL_API HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initial_owner, LPCSTR name) {
   try {
     auto handle = std::make_shared<MutexHandle>();
-    if (name != nullptr) handle->name = name;
     bool existed = false;
-    handle->state = vorrel::sync::open_state(handle->name, initial_owner, existed);
+    handle->state = vorrel::sync::open_state(name ? name : "", initial_owner, existed);
     if (!handle->state) return nullptr;
     // A creator given initial ownership must see it released at its exit.
     if (!existed && initial_owner) vorrel::sync::track(handle->state);

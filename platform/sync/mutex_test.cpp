@@ -153,6 +153,22 @@ TEST_F(MutexTest, ThreadEndingWhileOwningAbandonsItOnce) {
   }
 }
 
+TEST_F(MutexTest, ClosingTheHandleDoesNotRelease) {
+  HANDLE first = CreateMutexA(nullptr, TRUE, "Closed");
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(CloseHandle(first));
+  // Still owned, so the name still exists and this thread still owns it.
+  Mutex again("Closed");
+  EXPECT_EQ(again.create_error, static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  DWORD other = 0;
+  std::thread([&] { other = WaitForSingleObject(again.h, 0); }).join();
+  EXPECT_EQ(other, WAIT_TIMEOUT);
+  EXPECT_EQ(WaitForSingleObject(again.h, 0), WAIT_OBJECT_0);  // recursion
+  EXPECT_TRUE(ReleaseMutex(again.h));
+  EXPECT_TRUE(ReleaseMutex(again.h));
+  EXPECT_FALSE(ReleaseMutex(again.h));
+}
+
 TEST_F(MutexTest, SerialisesThreadsSharingOneHandle) {
   Mutex m("Counter");
   long counter = 0;

@@ -230,7 +230,8 @@ VORREL_API BOOL SetFileAttributesA(LPCSTR name, DWORD attributes);
  * "?" (one character) may stand in the last path component only
  * (ERROR_INVALID_NAME elsewhere); letters match in either case; "*.*" matches
  * every name.  "." and ".." are found where the pattern matches them.  A
- * pattern without wildcards finds that one name.  Nothing found:
+ * pattern without wildcards finds that one name, spelled exactly (the file
+ * system decides, and Linux file systems tell case).  Nothing found:
  * INVALID_HANDLE_VALUE with ERROR_FILE_NOT_FOUND (2), or ERROR_PATH_NOT_FOUND
  * (3) when the directory is missing.  cFileName holds the bare name;
  * cAlternateFileName is empty.

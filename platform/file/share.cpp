@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <ctime>
 #include <limits>
 
 #include "core/object.h"
@@ -52,72 +53,92 @@ int hold(int fd, off_t byte) {
   return 0;
 }
 
-// Holds flock(LOCK_EX) on a descriptor for the life of the guard.
-class ExclusiveGuard {
+// Holds flock(LOCK_EX) on a descriptor for the life of the guard, when it
+// can be had soon.  Opens through this layer hold it for a few system calls;
+// a program holding it longer (or a file system that cannot flock a
+// read-only descriptor) is not waited for: the marks-first order below keeps
+// share modes safe without the gate, at worst refusing both of two
+// conflicting opens that race.
+class Gate {
  public:
-  explicit ExclusiveGuard(int fd) : fd_(fd) {
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        error_ = errno;
+  explicit Gate(int fd) : fd_(fd) {
+    for (int attempt = 0; attempt < kGateAttempts; ++attempt) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        held_ = true;
         return;
       }
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK) return;
+      ::nanosleep(&kGatePause, nullptr);
     }
-    locked_ = true;
   }
-  ~ExclusiveGuard() {
-    if (locked_) ::flock(fd_, LOCK_UN);
+  ~Gate() {
+    if (held_) ::flock(fd_, LOCK_UN);
   }
-  ExclusiveGuard(const ExclusiveGuard&) = delete;
-  ExclusiveGuard& operator=(const ExclusiveGuard&) = delete;
-  int error() const { return error_; }
+  Gate(const Gate&) = delete;
+  Gate& operator=(const Gate&) = delete;
 
  private:
+  static constexpr int kGateAttempts = 50;
+  static constexpr struct timespec kGatePause = {0, 1000000};  // 1 ms
   int fd_;
-  bool locked_ = false;
-  int error_ = 0;
+  bool held_ = false;
 };
 
-// check_and_hold - the conflict test and the recording, under the guard
-int check_and_hold(int fd, bool read, bool write, DWORD share, bool* conflict) {
-  struct Rule {
-    bool applies;
-    off_t against;
-  };
-  const bool deny_read = (share & FILE_SHARE_READ) == 0;
-  const bool deny_write = (share & FILE_SHARE_WRITE) == 0;
-  const Rule rules[] = {
-      {read, kDeniesRead}, {write, kDeniesWrite}, {deny_read, kHasRead}, {deny_write, kHasWrite}};
+struct Rule {
+  bool applies;
+  off_t byte;
+};
+
+// place_marks - record this open's access and share mode; errno or 0
+int place_marks(int fd, const Rule (&marks)[4]) {
+  for (const Rule& m : marks) {
+    if (!m.applies) continue;
+    if (int err = hold(fd, m.byte)) return err;
+  }
+  return 0;
+}
+
+// find_conflict - does any other open contradict this one; errno or 0
+int find_conflict(int fd, const Rule (&rules)[4], bool* conflict) {
   for (const Rule& r : rules) {
     if (!r.applies) continue;
     bool held = false;
-    if (int err = held_elsewhere(fd, r.against, &held)) return err;
+    if (int err = held_elsewhere(fd, r.byte, &held)) return err;
     if (held) {
       *conflict = true;
       return 0;
     }
   }
-  const Rule marks[] = {{read, kHasRead}, {write, kHasWrite}, {deny_read, kDeniesRead}, {deny_write, kDeniesWrite}};
-  for (const Rule& m : marks) {
-    if (!m.applies) continue;
-    // A failure here leaves earlier marks in place; the caller closes the
-    // descriptor, which drops them all.
-    if (int err = hold(fd, m.against)) return err;
-  }
   return 0;
+}
+
+// drop_marks - take back every mark of this open
+void drop_marks(int fd) {
+  struct flock fl = lock_request(F_UNLCK, kLockBase);
+  fl.l_len = kDeniesWrite - kLockBase + 1;
+  ::fcntl(fd, F_OFD_SETLK, &fl);
 }
 
 }  // namespace
 
-// share_join - check a new open against the others and record it
+// share_join - record a new open and check it against the others
 DWORD share_join(int lock_fd, bool read, bool write, DWORD share) {
   if (!read && !write) return ERROR_SUCCESS;
-  ExclusiveGuard guard(lock_fd);
-  if (guard.error() != 0) return unsupported(guard.error()) ? ERROR_SUCCESS : error_from_errno(guard.error());
+  const bool deny_read = (share & FILE_SHARE_READ) == 0;
+  const bool deny_write = (share & FILE_SHARE_WRITE) == 0;
+  const Rule marks[4] = {{read, kHasRead}, {write, kHasWrite}, {deny_read, kDeniesRead}, {deny_write, kDeniesWrite}};
+  const Rule rules[4] = {{read, kDeniesRead}, {write, kDeniesWrite}, {deny_read, kHasRead}, {deny_write, kHasWrite}};
+  Gate gate(lock_fd);
+  // Marks first, then the look at the others: of two conflicting opens
+  // racing past the gate, the later to look always sees the earlier.
   bool conflict = false;
-  int err = check_and_hold(lock_fd, read, write, share, &conflict);
-  if (err == EAGAIN || err == EACCES || conflict) return ERROR_SHARING_VIOLATION;
-  if (err != 0) return unsupported(err) ? ERROR_SUCCESS : error_from_errno(err);
-  return ERROR_SUCCESS;
+  int err = place_marks(lock_fd, marks);
+  if (err == 0) err = find_conflict(lock_fd, rules, &conflict);
+  if (err == 0 && !conflict) return ERROR_SUCCESS;
+  drop_marks(lock_fd);
+  if (conflict || err == EAGAIN || err == EACCES) return ERROR_SHARING_VIOLATION;
+  return unsupported(err) ? ERROR_SUCCESS : error_from_errno(err);
 }
 
 }  // namespace vorrel::file

@@ -7,14 +7,16 @@
 //   kHasRead    the open may read        kDeniesRead   it refuses other readers
 //   kHasWrite   the open may write       kDeniesWrite  it refuses other writers
 //
-// A new open asks (F_OFD_GETLK with F_WRLCK) whether any other open holds
-// the bytes that would contradict it: wanting read access against
-// kDeniesRead, refusing readers against kHasRead, and so on.  OFD locks
-// belong to the open file description, so two opens in one process see each
-// other exactly as two processes do, and the kernel drops them when the last
-// descriptor of the open goes, also when a process dies.  The check and the
-// placing of the locks are serialised with flock(LOCK_EX) on the same
-// descriptor, held only between the two.  Shared read locks need a
+// A new open first places its own marks and then asks (F_OFD_GETLK with
+// F_WRLCK) whether any other open holds the bytes that contradict it:
+// wanting read access against kDeniesRead, refusing readers against
+// kHasRead, and so on; on a conflict it takes its marks back and fails.
+// OFD locks belong to the open file description, so two opens in one
+// process see each other exactly as two processes do, and the kernel drops
+// them when the last descriptor of the open goes, also when a process dies.
+// Placing marks before looking means two conflicting opens can never both
+// succeed; a short flock(LOCK_EX) on the same descriptor around the two
+// steps keeps racing opens from both failing.  Shared read locks need a
 // descriptor open for reading; the caller supplies one.
 #pragma once
 

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "file/test_dir.h"
 #include "vorrel/file.h"
@@ -125,6 +127,31 @@ TEST(ShareModes, CopyHonoursTheSharesOfOtherOpens) {
     CloseHandle(h);
     write_text(dir / "dst", "target");
   }
+}
+
+TEST(ShareModes, RacingExclusiveOpensNeverBothSucceed) {
+  TempDir dir;
+  std::string name = dir / "contended";
+  write_text(name, "data");
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 20;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    HANDLE got[kThreads];
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) threads.emplace_back([&, t] { got[t] = open_existing(name, RW, 0); });
+    for (std::thread& t : threads) t.join();
+    int opened = 0;
+    for (HANDLE h : got) {
+      if (h == INVALID_HANDLE_VALUE) continue;
+      ++opened;
+      CloseHandle(h);
+    }
+    EXPECT_LE(opened, 1);
+  }
+  HANDLE h = open_existing(name, RW, 0);
+  EXPECT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
 }
 
 TEST(ShareModes, DevicesTakeNoPart) {

@@ -71,12 +71,32 @@ TEST(CreateFile, DispositionsOnExistingAndMissingFiles) {
   }
 }
 
-TEST(CreateFile, TruncateExistingNeedsWriteAccess) {
-  TempDir dir;
-  write_text(dir / "f", "keep");
-  EXPECT_EQ(open_file(dir / "f", GENERIC_READ, kShareAll, TRUNCATE_EXISTING), INVALID_HANDLE_VALUE);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
-  EXPECT_EQ(read_text(dir / "f"), "keep");
+TEST(CreateFile, EmptyingWithoutWriteAccess) {
+  struct Case {
+    DWORD access;
+    DWORD disposition;
+    bool opens;
+    const char* content;
+  } cases[] = {
+      {GENERIC_READ, TRUNCATE_EXISTING, false, "keep"},  // Win32 insists on write access here
+      {0, TRUNCATE_EXISTING, false, "keep"},
+      {GENERIC_READ, CREATE_ALWAYS, true, ""},  // ... but not here
+      {0, CREATE_ALWAYS, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.access << " " << c.disposition);
+    TempDir dir;
+    write_text(dir / "f", "keep");
+    HANDLE h = open_file(dir / "f", c.access, kShareAll, c.disposition);
+    EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.opens);
+    if (h == INVALID_HANDLE_VALUE) {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    } else {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+      CloseHandle(h);
+    }
+    EXPECT_EQ(read_text(dir / "f"), c.content);
+  }
 }
 
 TEST(CreateFile, DirectoryOpensOnlyWithBackupSemantics) {

@@ -299,18 +299,21 @@ enum VexParseFlags {
 };
 
 /* Splits line in place at the characters of separators into at most *count
- * fields, storing their starts in fields[0 .. *count-1].  A separator ends a
- * field (a NUL is written over it); a run of separators ends one field unless
- * kParseEverySeparator is set, and leading ones are skipped.  With quotes
- * honoured, separators between double quotes do not split ("" inside quotes
- * stands for a quote).  When the slots run out, the last slot keeps the rest
- * of the line, separator included.  *count becomes the number of fields
- * found (a separator ending the line starts no empty field unless
- * kParseEverySeparator is set); the slots beyond point to the empty text at
- * the line's end.  A line empty or only of separators is cut to an empty
- * text: every slot points to it, *count becomes 0.
- * Returns 0 when every field found a slot, 1 when the slots ran out before
- * the line did, kTooFewSlots (71) when *count is 0 (or negative) on entry -
+ * fields, storing their starts in fields[0 .. *count-1].  Leading separators
+ * are skipped and a run of separators ends one field, unless
+ * kParseEverySeparator is set; the separator ending a field is overwritten
+ * with NUL.  With quotes honoured, separators between double quotes do not
+ * split (a doubled quote inside does not close them; it stays doubled).
+ * When a separator ends the field of the last slot, scanning stops and that
+ * slot keeps the rest of the line, separators included (one that ends the
+ * line is still cut off); with kParseQuotes it loses its outer quotes like
+ * any other field.  *count becomes the number of fields found (a separator
+ * ending the line starts no empty field unless kParseEverySeparator is
+ * set); the slots beyond point to the empty text at the line's end.  An
+ * empty line, or one only of separators when kParseEverySeparator is not
+ * set, is cut to an empty text: every slot points to it, *count becomes 0.
+ * Returns 0 when every field found a slot, 1 when scanning stopped at the
+ * last slot, kTooFewSlots (71) when *count is 0 (or negative) on entry -
  * nothing is changed then - and kInvalidArgument (112) for NULL
  * arguments. */
 VEX_API int ParseLine(char *line, char **fields, int *count, const char *separators, int flags);
@@ -318,10 +321,11 @@ VEX_API int ParseLine(char *line, char **fields, int *count, const char *separat
 /* ParseLine without changing line: each field is given by its start and
  * length.  A field's length runs to the separator that ends it; the last
  * field's runs to the end of the line (so when the slots run out the last
- * covers the rest of the line).  Slots beyond *count get the end of the line
- * and length 0.  No quotes are removed.  For a line empty or only of
- * separators every slot gets the line's start and its whole length and
- * *count becomes 0.  Results as ParseLine's. */
+ * covers the rest of the line, a separator ending it included).  Slots
+ * beyond *count get the end of the line and length 0.  No quotes are
+ * removed.  For a line ParseLine would cut to an empty text every slot gets
+ * the line's start and its whole length and *count becomes 0.  Results as
+ * ParseLine's. */
 VEX_API int ParseLineRo(const char *line, const char **starts, int *lengths, int *count,
                         const char *separators, int flags);
 

@@ -48,6 +48,8 @@ TEST(ParseLine, SplitsIntoSlots) {
       {"\"a b", 5, " ", kParseQuotes, kOk, {"a b"}},  // unterminated quote
       {"x\"a b\"y z", 5, " ", kParseQuotes, kOk, {"x\"a b\"y", "z"}},
       {"\"\" \"", 5, " ", kParseQuotes, kOk, {"", ""}},  // a lone quote loses it
+      {"\"a\" \"b\"", 1, " ", kParseQuotes, kRanOut, {"a\" \"b"}},  // the rest loses its outer quotes
+      {"   ", 5, " ", kParseEverySeparator, kOk, {"", "", "", ""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("'") + c.line + "' slots " + std::to_string(c.slots) + " flags " +

@@ -1,6 +1,8 @@
 // wildcard_test.cpp - the wildcard pattern language.
+#include <fnmatch.h>
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "vex/text.h"
@@ -194,6 +196,29 @@ TEST(WildCardMatch, PatternsLongerThanTheWorkingLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern.substr(0, 3) + "... fold " + std::to_string(c.ignore_case));
     EXPECT_EQ(WildCardMatchEx(c.text.c_str(), c.pattern.c_str(), c.ignore_case, nullptr, nullptr), c.result);
+  }
+}
+
+TEST(WildCardMatch, AgreesWithFnmatchOnStarAndQuestionMarkPatterns) {
+  // With only "*" and "?" retrying the last star is complete, so every
+  // answer must be fnmatch's.  Short texts over a small alphabet reach the
+  // retry paths (a star followed by a literal that recurs) quickly.
+  std::mt19937 random(20240611);
+  const std::string text_bytes = "aAb.";
+  const std::string pattern_bytes = "aAb.*?";
+  auto draw = [&](const std::string& from, int max_length) {
+    std::string s(random() % (max_length + 1), ' ');
+    for (char& c : s) c = from[random() % from.size()];
+    return s;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    const std::string text = draw(text_bytes, 8);
+    const std::string pattern = draw(pattern_bytes, 6);
+    SCOPED_TRACE("text '" + text + "' pattern '" + pattern + "'");
+    EXPECT_EQ(WildCardMatchEx(text.c_str(), pattern.c_str(), kExact, nullptr, nullptr),
+              fnmatch(pattern.c_str(), text.c_str(), 0) == 0);
+    EXPECT_EQ(WildCardMatch(text.c_str(), pattern.c_str()),
+              fnmatch(pattern.c_str(), text.c_str(), FNM_CASEFOLD) == 0);
   }
 }
 

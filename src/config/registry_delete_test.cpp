@@ -111,6 +111,9 @@ TEST_F(RegDelete, ValuesWithOverlongNamesAreSteppedOver) {
   ASSERT_EQ(RegSetStr(key_, "last", "3"), kOk);
   EXPECT_EQ(RegDelValues(key_, 0), kOk);
   EXPECT_EQ(names_of(key_), std::set<std::string>{long_name});
+  char out[8] = "";
+  EXPECT_EQ(RegGetStr(key_, long_name.c_str(), out, sizeof out), kOk);
+  EXPECT_STREQ(out, "2");
 }
 
 }  // namespace

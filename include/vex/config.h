@@ -157,6 +157,22 @@ VEX_API int RegDelKeyValues(HKEY Root, const char *Path);
  */
 VEX_API int RegDelSubKeys(HKEY Root, const char *Path);
 
+/* ---- Service settings: values derived by the settings load ---- */
+
+enum VexSettingsSize { kTimeZoneNameSize = 1024, kServiceDirSize = 256 };
+
+/*
+ * Copies of the settings of the same names, read by the message library.
+ * Until the settings are loaded they hold the settings' defaults (2, 6 and
+ * "GMT+0000BST"), so the library behaves as on a server with no settings.
+ */
+VEX_API extern int ShowRealHost;
+VEX_API extern int EnforceRFC822Header;
+/* Zone text: standard name, sign, HHMM, daylight name. */
+VEX_API extern char TimeZoneName[kTimeZoneNameSize];
+/* The thread count setting after the load's bounds; 0 until loaded. */
+VEX_API extern int MaxThreads;
+
 VEX_END_DECLS
 
 #endif /* VEX_CONFIG_H */

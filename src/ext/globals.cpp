@@ -1,0 +1,13 @@
+// globals.cpp - module-wide values of the extension frame.
+#include "vex/ext.h"
+
+extern "C" {
+
+// CorvaneBaseDir - base directory as read from the registry
+VEX_API char CorvaneBaseDir[256];
+// BaseDir - the copy the rest of the library reads
+VEX_API char BaseDir[256];
+// hGetMessageNumber - serialises counters and temporary names
+VEX_API HANDLE hGetMessageNumber;
+
+}  // extern "C"

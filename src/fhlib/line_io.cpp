@@ -25,18 +25,19 @@ namespace {
 constexpr uint32_t kMinLineBuffer = kFHMinLineBuffer;
 
 // FindStop - first CR, LF or NUL in [p, limit); the buffered text's
-// terminator guarantees one before limit
+// terminator guarantees one before limit.  CR (13), LF (10) and NUL are all
+// at most 13: one unsigned minimum finds every candidate of a block, and the
+// rare other control bytes among them are passed over one by one.
 char *FindStop(char *p, const char *limit) {
 #if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i nul = _mm_setzero_si128();
+  const __m128i thirteen = _mm_set1_epi8(13);
   while (limit - p >= 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
-                                      _mm_cmpeq_epi8(bytes, nul));
-    const int mask = _mm_movemask_epi8(hits);
-    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, thirteen), bytes)));
+    for (; mask != 0; mask &= mask - 1) {
+      char *candidate = p + __builtin_ctz(mask);
+      if (*candidate == '\r' || *candidate == '\n' || *candidate == '\0') return candidate;
+    }
     p += 16;
   }
 #endif

@@ -6,6 +6,7 @@
 #define VEX_EXT_H
 
 #include "vex/export.h"
+#include "vorrel/sync.h"
 #include "vorrel/types.h"
 
 VEX_BEGIN_DECLS
@@ -20,6 +21,14 @@ VEX_API extern char BaseDir[256];
  * creates it; GetNextNumber creates it on first use when it is still null.
  */
 VEX_API extern HANDLE hGetMessageNumber;
+/*
+ * Serialises the settings load, registry updates and every read of the
+ * domain table.  Initialised when the module initialises (and on first use
+ * by the library's own lock helpers before that).
+ */
+VEX_API extern CRITICAL_SECTION UpdateRegistrySection;
+/* Serialises updates of user variables. */
+VEX_API extern CRITICAL_SECTION VarCriticalSection;
 
 VEX_END_DECLS
 

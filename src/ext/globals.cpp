@@ -9,5 +9,9 @@ VEX_API char CorvaneBaseDir[256];
 VEX_API char BaseDir[256];
 // hGetMessageNumber - serialises counters and temporary names
 VEX_API HANDLE hGetMessageNumber;
+// UpdateRegistrySection - settings load, registry updates, the domain table
+VEX_API CRITICAL_SECTION UpdateRegistrySection;
+// VarCriticalSection - user variable updates
+VEX_API CRITICAL_SECTION VarCriticalSection;
 
 }  // extern "C"

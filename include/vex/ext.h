@@ -23,8 +23,8 @@ VEX_API extern char BaseDir[256];
 VEX_API extern HANDLE hGetMessageNumber;
 /*
  * Serialises the settings load, registry updates and every read of the
- * domain table.  Initialised when the module initialises (and on first use
- * by the library's own lock helpers before that).
+ * domain table.  Initialised once, when the module initialises or when the
+ * library first needs it, whichever comes first.
  */
 VEX_API extern CRITICAL_SECTION UpdateRegistrySection;
 /* Serialises updates of user variables. */

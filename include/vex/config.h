@@ -157,9 +157,141 @@ VEX_API int RegDelKeyValues(HKEY Root, const char *Path);
  */
 VEX_API int RegDelSubKeys(HKEY Root, const char *Path);
 
-/* ---- Service settings: values derived by the settings load ---- */
+/* ---- Service settings ---- */
 
-enum VexSettingsSize { kTimeZoneNameSize = 1024, kServiceDirSize = 256 };
+/*
+ * The whole mail suite shares one set of service-wide settings, stored as
+ * variables of the server's system account in the user manager.
+ * SvcLoadGlobals loads them into four tables, one per kind of value; a
+ * setting that is not stored takes its entry's default.  Other modules read
+ * a setting through its entry's current value (each key keeps its position
+ * in its table) or through the accessors below.  Readers take no lock.
+ */
+
+enum VexSettingsSize {
+  kTimeZoneNameSize = 1024,
+  kServiceDirSize = 256,
+  /* Entries of each table, not counting the null-named entry that ends it. */
+  kSvcUnsignedCount = 19,
+  kSvcIntCount = 341,
+  kSvcLongCount = 5,
+  kSvcStringCount = 145
+};
+
+enum VexSettingsValue {
+  /* Default of every service log mask (the keys ending in "Log"). */
+  kServiceLogMaskDefault = 4114
+};
+
+/*
+ * A numeric setting: five 32-bit words in this order - key, default, a
+ * second default the load does not use, current value, reserved - except
+ * that the key is a pointer, 64 bits wide on 64-bit systems (the entry is
+ * then 24 bytes, the value at offset 16; 20 bytes and offset 12 on 32-bit
+ * systems).  The table's last entry has a null Name.
+ */
+typedef struct SvcUnsignedEntry {
+  const char *Name;
+  uint32_t Default;
+  uint32_t Default2;
+  uint32_t Value;
+  uint32_t Reserved;
+} SvcUnsignedEntry;
+
+typedef struct SvcIntEntry {
+  const char *Name;
+  int32_t Default;
+  int32_t Default2;
+  int32_t Value;
+  int32_t Reserved;
+} SvcIntEntry;
+
+/* The long settings are signed 32-bit numbers, stored as the int ones. */
+typedef SvcIntEntry SvcLongEntry;
+
+/*
+ * A text setting: six words in this order - key, default text (may be
+ * null), a second default the load does not use, size in bytes of the value
+ * buffer (terminator included), value (a heap buffer owned by the table,
+ * null until the first load), reserved.  The pointers are 64 bits wide on
+ * 64-bit systems, where the entry is 48 bytes with Value at offset 32 (4
+ * bytes of padding after Size); 24 bytes and offset 16 on 32-bit systems.
+ * The table's last entry has a null Name.
+ */
+typedef struct SvcStringEntry {
+  const char *Name;
+  const char *Default;
+  const char *Default2;
+  int32_t Size;
+  char *Value;
+  int32_t Reserved;
+} SvcStringEntry;
+
+/* Thread counts and database connections, unsigned. */
+VEX_API extern SvcUnsignedEntry SvcGlobalUnsigned[kSvcUnsignedCount + 1];
+/* Ports, limits, switches, time-outs and masks, signed. */
+VEX_API extern SvcIntEntry SvcGlobalInts[kSvcIntCount + 1];
+/* Sizes of logs, HTTP requests and messages, signed. */
+VEX_API extern SvcLongEntry SvcGlobalLongs[kSvcLongCount + 1];
+/* File names, texts, address lists and directories. */
+VEX_API extern SvcStringEntry SvcGlobalStrings[kSvcStringCount + 1];
+
+/*
+ * Loads every setting from the variables of the server's system account,
+ * holding UpdateRegistrySection throughout, then derives the values the
+ * servers use: ports in network byte order, bounded thread counts, time-outs
+ * in ticks, sizes in bytes, intervals in milliseconds, addresses, name
+ * servers and directories of this machine where left empty, and the IMAP
+ * namespaces.  It also sets ShowRealHost, EnforceRFC822Header, TimeZoneName
+ * and MaxThreads.  A later call reloads every value, reusing each text
+ * buffer that is large enough.
+ * Returns 0; the user manager's code when the system account is not found
+ * (nothing is loaded then); kOutOfMemory when a text buffer cannot be had
+ * (the numeric tables and the earlier texts are loaded, the later texts and
+ * all derived values are not).
+ */
+VEX_API int SvcLoadGlobals(void);
+
+/*
+ * Releases the text values: with Release non-zero every buffer is freed and
+ * its entry's Value set to null and Size to 0; with Release 0 each text is
+ * only emptied and the buffers kept.  Returns 0.
+ */
+VEX_API int SvcUnloadGlobals(int Release);
+
+/*
+ * Table accessors.  Each finds the entry whose key equals Key without regard
+ * to case, walking Table up to its null-named entry, and returns 0 whether
+ * or not the key exists (also for a null Table or Key, which find nothing).
+ */
+
+/* Stores the entry's current value through Out only when that value is
+ * non-zero; Out is left alone otherwise (so it may carry the caller's own
+ * default).  A null Out is allowed. */
+VEX_API int GetIntValue(const SvcIntEntry *Table, const char *Key, int32_t *Out);
+VEX_API int GetLongValue(const SvcLongEntry *Table, const char *Key, int32_t *Out);
+
+/* Sets the entry's current value. */
+VEX_API int SetIntValue(SvcIntEntry *Table, const char *Key, int32_t Value);
+VEX_API int SetLongValue(SvcLongEntry *Table, const char *Key, int32_t Value);
+
+/*
+ * Copies the entry's current text into Out (OutSize bytes, always
+ * terminated when OutSize > 0; a longer text is cut) when the entry has a
+ * buffer; Out is left alone when it has none or the key is not found.
+ */
+VEX_API int GetStringValue(const SvcStringEntry *Table, const char *Key, char *Out, int OutSize);
+
+/*
+ * Sets the entry's current text to Text (null reads as empty): copied over
+ * the current text when it is no longer than that text, otherwise into a new
+ * buffer of its length plus 1 that replaces (and frees) the old one, Size
+ * recording the new buffer's size.  Returns kOutOfMemory when that
+ * allocation fails (the entry is then unchanged), else 0.  Not safe against
+ * a concurrent reader of the same entry: callers change settings while the
+ * servers are quiet, or under UpdateRegistrySection.
+ */
+VEX_API int SetStringValue(SvcStringEntry *Table, const char *Key, const char *Text);
 
 /*
  * Copies of the settings of the same names, read by the message library.
@@ -170,8 +302,25 @@ VEX_API extern int ShowRealHost;
 VEX_API extern int EnforceRFC822Header;
 /* Zone text: standard name, sign, HHMM, daylight name. */
 VEX_API extern char TimeZoneName[kTimeZoneNameSize];
-/* The thread count setting after the load's bounds; 0 until loaded. */
+/*
+ * The servers' thread limit.  The hosting program may set it before the
+ * load, which bounds it: 0 (or less) becomes 255, above 1024 becomes 1024.
+ * 0 until then.
+ */
 VEX_API extern int MaxThreads;
+
+/*
+ * Directories of the mail store, each empty or ending in "/".  They start
+ * empty; the hosting program may fill them before messages arrive; the
+ * settings load leaves them alone.  (The temporary directory, TempDir, is
+ * the file layer's: vex/fh.h.)
+ */
+VEX_API extern char MailDir[kServiceDirSize];
+VEX_API extern char OutDir[kServiceDirSize];
+VEX_API extern char SmtpInDir[kServiceDirSize];
+VEX_API extern char QuarantineDir[kServiceDirSize];
+VEX_API extern char MesLogDir[kServiceDirSize];
+VEX_API extern char FailedLockDir[kServiceDirSize];
 
 VEX_END_DECLS
 

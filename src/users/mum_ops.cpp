@@ -1,9 +1,11 @@
 // mum_ops.cpp - the user-manager operation pointers and their stand-ins.
 //
-// Until a plug-in is bound, each pointer refers to a stand-in that touches
-// none of its arguments and fails with kMUMNotLoaded: callers such as the
-// file layer then report a plain failure instead of jumping through null.
-#include "vex/mum.h"
+// Until a plug-in is bound, and again after it is released, each pointer
+// refers to a stand-in that touches none of its arguments and fails with
+// kMUMNotLoaded: callers such as the file layer or the settings load then
+// report a plain failure instead of jumping through null or into an
+// unloaded object.
+#include "users/mum_ops.h"
 
 namespace vex::users {
 namespace {
@@ -21,31 +23,28 @@ using vex::users::NotLoaded;
 
 extern "C" {
 
-VEX_API int (*MUMCreateFile)(FileHandleEntry **, void *, const char *, DWORD, DWORD, DWORD, DWORD,
-                             int) = NotLoaded;
-VEX_API int (*MUMCloseFile)(FileHandleEntry *) = NotLoaded;
-VEX_API int (*MUMReadFile)(FileHandleEntry *, void *, DWORD *) = NotLoaded;
-VEX_API int (*MUMWriteFile)(FileHandleEntry *, const void *, DWORD *) = NotLoaded;
-VEX_API int (*MUMSetFilePointerEx)(FileHandleEntry *, int64_t, DWORD, int64_t *) = NotLoaded;
-VEX_API int (*MUMGetFileSizeEx)(FileHandleEntry *, int64_t *) = NotLoaded;
-VEX_API int (*MUMSetEndOfFile)(FileHandleEntry *) = NotLoaded;
-VEX_API int (*MUMGetFileTime)(FileHandleEntry *, FILETIME *, FILETIME *, FILETIME *) = NotLoaded;
-VEX_API int (*MUMSetFileTime)(FileHandleEntry *, const FILETIME *, const FILETIME *,
-                              const FILETIME *) = NotLoaded;
-VEX_API int (*MUMFindFirstFile)(FileHandleEntry **, void *, const char *, WIN32_FIND_DATAA *) = NotLoaded;
-VEX_API int (*MUMFindNextFile)(FileHandleEntry *, WIN32_FIND_DATAA *) = NotLoaded;
-VEX_API int (*MUMFindClose)(FileHandleEntry *) = NotLoaded;
-VEX_API int (*MUMDeleteFile)(void *, const char *) = NotLoaded;
-VEX_API int (*MUMDeleteDirectory)(void *, const char *) = NotLoaded;
-VEX_API int (*MUMMoveFile)(void *, const char *, void *, const char *, DWORD) = NotLoaded;
-VEX_API int (*MUMCopyFile)(void *, const char *, void *, const char *, BOOL) = NotLoaded;
-VEX_API int (*MUMSetFileAttributes)(void *, const char *, DWORD) = NotLoaded;
-VEX_API int (*MUMGetFileAttributes)(void *, const char *, DWORD *) = NotLoaded;
-VEX_API int (*MUMCreateDirectory)(void *, const char *) = NotLoaded;
-VEX_API int (*MUMOpenFileCR)(FileHandleEntry *, char *, DWORD) = NotLoaded;
-VEX_API int (*MUMReadFileCR)(FileHandleEntry *, char **) = NotLoaded;
-VEX_API int (*MUMWriteFileCR)(FileHandleEntry *, const char *, DWORD *) = NotLoaded;
-VEX_API int (*MUMFlushFileCR)(FileHandleEntry *) = NotLoaded;
-VEX_API int (*MUMCloseFileCR)(FileHandleEntry *) = NotLoaded;
+#define VEX_DEFINE_POINTER(Pointer, Export) VEX_API decltype(Pointer) Pointer = NotLoaded;
+VEX_MUM_OPERATIONS(VEX_DEFINE_POINTER)
+#undef VEX_DEFINE_POINTER
 
 }  // extern "C"
+
+namespace vex::users {
+
+#define VEX_OPERATION_ENTRY(Pointer, Export)                                                 \
+  {Export, [](FARPROC function) { Pointer = reinterpret_cast<decltype(Pointer)>(function); }, \
+   [] { Pointer = NotLoaded; }, [] { return Pointer == static_cast<decltype(Pointer)>(NotLoaded); }},
+const MUMOperation kMUMOperations[kMUMOperationCount] = {VEX_MUM_OPERATIONS(VEX_OPERATION_ENTRY)};
+#undef VEX_OPERATION_ENTRY
+
+#define VEX_COUNT_OPERATION(Pointer, Export) +1
+static_assert(0 VEX_MUM_OPERATIONS(VEX_COUNT_OPERATION) == kMUMOperationCount,
+              "every operation of the table has its entry");
+#undef VEX_COUNT_OPERATION
+
+// ResetMUMOperations - every pointer back on its stand-in
+void ResetMUMOperations() {
+  for (const MUMOperation &operation : kMUMOperations) operation.reset();
+}
+
+}  // namespace vex::users

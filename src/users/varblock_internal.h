@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 #include "vex/text.h"
@@ -93,10 +94,14 @@ class BlockWriter {
       return false;
     }
     char *at = out_ + length_;
-    memcpy(at, first.data(), first.size());
-    memcpy(at + first.size(), second.data(), second.size());
-    memcpy(at + first.size() + second.size(), third.data(), third.size());
-    at[bytes - 1] = '\0';
+    for (std::string_view part : {first, second, third}) {
+      // An empty view may have no storage at all.
+      if (!part.empty()) {
+        memcpy(at, part.data(), part.size());
+        at += part.size();
+      }
+    }
+    *at = '\0';
     length_ += bytes;
     return true;
   }

@@ -32,4 +32,75 @@ VEX_API extern CRITICAL_SECTION VarCriticalSection;
 
 VEX_END_DECLS
 
+/* ---- Logged critical sections and the diagnostic hook ------------------- */
+
+#include <stdint.h>
+
+VEX_BEGIN_DECLS
+
+/*
+ * A re-entrant platform critical section that also records who holds it.
+ * Owner is a caller-chosen identity (0 when free) and Count how many times
+ * that owner holds the section.  Count and Owner are written only by the
+ * thread that holds Section.  The storage must not be copied or moved while
+ * initialised.
+ */
+typedef struct LogCriticalSection {
+  CRITICAL_SECTION Section;
+  int32_t Count;
+  uint32_t Owner;
+} LogCriticalSection;
+
+/* Initialises the platform section and clears Count and Owner.  A null Section is ignored. */
+VEX_API void LogInitializeCriticalSection(LogCriticalSection *Section);
+/* Deletes the platform section (it must not be held) and clears Count and Owner.  Null is ignored. */
+VEX_API void LogDeleteCriticalSection(LogCriticalSection *Section);
+/*
+ * Enters the platform section (blocking), then records Owner and adds 1 to
+ * Count.  A and B are ignored.  Returns 1; a null Section enters nothing.
+ */
+VEX_API int LogEnterCriticalSection(uint32_t Owner, int32_t A, int32_t B, LogCriticalSection *Section);
+/*
+ * When Owner is the recorded owner and Count is above 0, takes 1 from Count
+ * (clearing Owner when it reaches 0).  Then leaves the platform section once,
+ * whoever calls.  A and B are ignored; a null Section does nothing.
+ */
+VEX_API void LogLeaveCriticalSection(uint32_t Owner, int32_t A, int32_t B, LogCriticalSection *Section);
+/*
+ * When Owner is the recorded owner and Count is at least 1, leaves the
+ * platform section Count times.  Count and Owner stay as they are.
+ */
+VEX_API void LogFreeCriticalSection(uint32_t Owner, int32_t A, int32_t B, LogCriticalSection *Section);
+/*
+ * Tries to enter without blocking: on success calls LogLeaveCriticalSection
+ * (which gives back the hold just taken, and one counted level when Owner is
+ * the recorded owner); otherwise calls it only when Owner is the recorded owner.
+ */
+VEX_API void LogAbandonCriticalSection(uint32_t Owner, int32_t A, int32_t B, LogCriticalSection *Section);
+
+/*
+ * The shared record callers hand to LogMes.  This module records nothing;
+ * the record exists so that every caller of the suite passes the same
+ * argument.
+ */
+typedef struct LogRecord {
+  int32_t Reserved;
+} LogRecord;
+
+/* The log record every part of the library passes to LogMes. */
+VEX_API extern LogRecord LogInfo;
+
+/*
+ * The library's diagnostic hook: Level (2), a category Mask (such as 0x81)
+ * and a printf-style Format with its arguments.  In this module it records
+ * nothing and returns at once; the format is still checked at compile time.
+ */
+VEX_API void LogMes(LogRecord *Log, int Level, uint32_t Mask, const char *Format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 4, 5)))
+#endif
+    ;
+
+VEX_END_DECLS
+
 #endif /* VEX_EXT_H */

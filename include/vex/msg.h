@@ -1,0 +1,434 @@
+/*
+ * vex/msg.h - the message context, line reading, header reading and clause
+ * search and editing.
+ *
+ * A message file is an RFC 822 header, an empty line and a body, in CR LF
+ * lines; a line holding only "." may end it.  Each message the library reads
+ * or writes is held in an MGContext owned by the caller: its file (opened on
+ * demand through the file-handle layer, vex/fh.h), its header as a list of
+ * physical lines (vex/text.h text-string list) and a line cursor.  A reader
+ * sees every line of the header list (edits made in memory included), one
+ * empty line, then the body from the file, which is reopened with its own
+ * header skipped.
+ *
+ * Every operation takes a leading LogNo that only prefixes its diagnostics
+ * (callers pass 0), except those shown without one.  Results are 0 for
+ * success, otherwise a code of vex/codes.h or MGResult below; codes of the
+ * file layer (vex/fh.h) are passed through unchanged.  Lines handed out are
+ * pointers into the line reader's buffer or into a header-list node, never
+ * copies; they stay valid until the next line operation on the same context.
+ * Sizes of caller buffers count the terminating NUL; a size below 1 writes
+ * nothing.  Nothing here throws.
+ */
+#ifndef VEX_MSG_H
+#define VEX_MSG_H
+
+#include <stdint.h>
+
+#include "vex/codes.h"
+#include "vex/export.h"
+#include "vex/ext.h"
+#include "vex/fh.h"
+#include "vex/text.h"
+
+/* Result codes of the message library besides those of vex/codes.h. */
+enum MGResult {
+  /* MGRemoveClause found no clause to remove. */
+  kMGNothingRemoved = 72,
+  /* The lone "." line that ends a message was reached (MGFileStopAtDot). */
+  kMGEndOfMessage = 187
+};
+
+/* Flags of MGGetNextFileLine and MGGetNextMsgLineEx; other bits are ignored. */
+enum MGLineFlag {
+  /* When the file is opened by this call, skip its header first. */
+  kMGSkipHeader = 2,
+  /* Report the lone "." line as kMGEndOfMessage instead of delivering it. */
+  kMGStopAtDot = 16,
+  /* Keep the file open at end of file (otherwise it is closed). */
+  kMGKeepOpen = 32
+};
+
+enum MGLimit {
+  /* Index fields of a context (also the most a setter stores, minus one). */
+  kMGIndexFieldSize = 256,
+  kMGFirstIndexField = 1,
+  kMGLastIndexField = 7,
+  /* The status list text of a context (status values and flags). */
+  kMGStatusListSize = 512,
+  /* Work buffer of MGFindClauseFromPosition and MGFindClause. */
+  kMGClauseWork = 1024
+};
+
+/* Validation flags of MGReadHeader. */
+enum MGHeaderFlag {
+  /* No "From:" line (mode bit 2 of EnforceRFC822Header). */
+  kMGNoOriginator = 2,
+  /* No recipient field (mode bit 4). */
+  kMGNoRecipient = 4
+};
+
+/* Masks of RFCField bits that header validation looks for. */
+#define MG_STRICT_RECIPIENT_MASK 0x40000001u /* "Bcc:" and "To:" */
+#define MG_RECIPIENT_MASK 0x44180003u        /* also "Cc:", "Resent-Bcc:", "Resent-Cc:", "Resent-To:" */
+
+/*
+ * The line cursor's end-of-header mark: a value that designates no node.
+ * From here on MGGetNextLine reads the file.  Never dereferenced.
+ */
+#define MG_END_OF_HEADER ((TextString *)~(uintptr_t)0)
+
+VEX_BEGIN_DECLS
+
+/*
+ * One message.  The caller owns the record (it may live on the caller's
+ * stack); MGInit fills it before use, MGRelease empties it.  Fields the
+ * caller may set directly after MGInit: FileName, Owner, StartOffset,
+ * MessageLength and the index fields (or through MGSetIndexField).
+ */
+typedef struct MGContext {
+  int32_t InUse;                        /* 1 from MGInit until MGRelease */
+  void *Owner;                          /* Context handed to the file layer with every name */
+  char FileName[256];                   /* message file; empty for a reply being composed */
+  FileHandleEntry *Handle;              /* open file, or null */
+  TextString *HeaderHead;               /* header list: one node per physical line, */
+  TextString *HeaderTail;               /*   without the empty line; owned by the context */
+  char *LineBuffer;                     /* attached line buffer, or null */
+  uint32_t LineBufferSize;              /* its size, 0 when none */
+  uint64_t StartOffset;                 /* offset of the message's first byte in the file */
+  char Sender[kMGIndexFieldSize];       /* index field 1: envelope sender */
+  char Recipient[kMGIndexFieldSize];    /* index field 2: envelope recipient */
+  char FromDomain[kMGIndexFieldSize];   /* index field 3: domain of bare originator names */
+  char ToDomain[kMGIndexFieldSize];     /* index field 4: domain of bare "To:" names */
+  char IndexField5[1];                  /* index field 5: always the empty text */
+  char PeerHost[kMGIndexFieldSize];     /* index field 6: host the message came from */
+  char LocalHost[kMGIndexFieldSize];    /* index field 7: this host in trace lines */
+  char StatusList[kMGStatusListSize];   /* status values and flags as one text */
+  int32_t StatusResult;                 /* result of the last status or flag change */
+  uint32_t PeerAddress;                 /* IPv4 address of the peer, network byte order */
+  uint64_t MessageLength;               /* bytes of the message; 0: up to the end of the file */
+  LogCriticalSection ContextLock;       /* created by MGInit, destroyed by MGRelease */
+  TextString *LineCursor;               /* null, a header node, or MG_END_OF_HEADER */
+} MGContext;
+
+/* ---- Life of a context ---------------------------------------------------- */
+
+/*
+ * Fills Ctx with zeros, creates its lock, copies PeerHost (at most 255
+ * characters; null leaves it empty) into index field 6 and stores
+ * PeerAddress (0: the address of "127.0.0.1").  Returns 0, or
+ * kInvalidArgument for a null Ctx.
+ */
+VEX_API int MGInit(int LogNo, MGContext *Ctx, const char *PeerHost, uint32_t PeerAddress);
+/*
+ * Releases Ctx once: the in-use word is tested and cleared under the
+ * library's lock, so a second call (or one on a context never initialised)
+ * returns 0 and does nothing.  Frees the header list, forgets (does not
+ * free) the line buffer, destroys the lock and clears the positions, index
+ * fields and status.  With DeleteFile set, a named file whose handle is
+ * closed is deleted (a failure is only logged) and the name, owner and
+ * handle cleared; an open file is neither closed nor deleted and keeps its
+ * name: close it first with MGCloseHandle.  Returns 0.
+ */
+VEX_API int MGRelease(int LogNo, MGContext *Ctx, int DeleteFile);
+/* Creates the library's lock once per process; safe to call from any thread.  Returns 0. */
+VEX_API int InitialiseMessages(void);
+/* Nothing to set up; returns 0. */
+VEX_API int MGInitBuffer(void);
+
+/* ---- Index fields ----------------------------------------------------------- */
+
+/*
+ * Copies index field Index (1 to 7) into Out (OutSize bytes, cut to fit).
+ * Index 5 always reads as the empty text.  kInvalidArgument for a null Ctx,
+ * or for an Index outside 1 to 7 (Out then receives the empty text).
+ */
+VEX_API int MGGetIndexField(int LogNo, MGContext *Ctx, int Index, char *Out, int OutSize);
+/*
+ * Stores Text (cut to 255 characters; null stores the empty text) in index
+ * field Index (1 to 7); index 5 always becomes the empty text.
+ * kInvalidArgument for a null Ctx or an Index outside 1 to 7.
+ */
+VEX_API int MGSetIndexField(int LogNo, MGContext *Ctx, int Index, const char *Text);
+
+/* ---- File ------------------------------------------------------------------ */
+
+/*
+ * Opens the message file for reading (shared for reading, it must exist,
+ * FileRetryCount retries), moves to StartOffset and opens the line reader
+ * (on the attached buffer, or a 4000-byte one).  *Opened (when given) is set
+ * to 0, and to 1 when this call opened the file; an open file is left as it
+ * is.  kNotFound for an empty file name, else the first failing step's code
+ * (a reader that cannot be opened closes the file again).  kInvalidArgument
+ * for a null Ctx.
+ */
+VEX_API int MGOpenHandle(int LogNo, MGContext *Ctx, int *Opened);
+/*
+ * Closes the line reader and the file when open, and in every case puts the
+ * line cursor back before the first header line.  Returns the result of
+ * closing the file (0 when nothing was open).
+ */
+VEX_API int MGCloseHandle(int LogNo, MGContext *Ctx);
+/*
+ * Attaches a line buffer of Size bytes that every later open of the file
+ * uses instead of allocating one; nothing changes when one is attached
+ * already.  kOutOfMemory when it cannot be allocated, kInvalidArgument for a
+ * null Ctx or a Size below kFHMinLineBuffer (no reader can use it).
+ */
+VEX_API int MGAttachBuffer(int LogNo, MGContext *Ctx, uint32_t Size);
+/* Frees an attached line buffer (the file must not be open on it).  Returns 0. */
+VEX_API int MGDetachBuffer(int LogNo, MGContext *Ctx);
+
+/* ---- Positions --------------------------------------------------------------- */
+
+/*
+ * *Position receives the reader's logical position (the next line to be
+ * read, not the read-ahead) minus StartOffset; 0 when the file is not open.
+ * Returns 0 (kInvalidArgument for a null argument).
+ */
+VEX_API int MGGetMsgPointer(MGContext *Ctx, uint64_t *Position);
+/* Moves an open file to StartOffset plus Position.  Returns 0. */
+VEX_API int MGSetMsgPointer(MGContext *Ctx, uint64_t Position);
+/*
+ * Moves an open file back to StartOffset (*NotOpen 0), or sets *NotOpen to
+ * 1; in both cases the next MGGetNextLine starts again at the first header
+ * line.  Returns 0.
+ */
+VEX_API int MGInitialiseScan(int LogNo, MGContext *Ctx, int *NotOpen);
+/*
+ * Moves an open file to StartOffset and sets the cursor to the end-of-header
+ * mark, so that the following MGGetNextLine calls read the raw file from the
+ * message's first line.  Returns 0.
+ */
+VEX_API int MGLocateHeader(int LogNo, MGContext *Ctx);
+/*
+ * As MGLocateHeader, then reads lines with MGGetNextLine up to and including
+ * the first empty line (or a lone "." or a failure).  *BodyOffset (when
+ * given) receives the position of the line after it relative to StartOffset
+ * (0 when the file was closed by the end of file).  Returns the last
+ * MGGetNextLine result: 0 when the header ended normally.
+ */
+VEX_API int MGLocateBody(int LogNo, MGContext *Ctx, uint64_t *BodyOffset);
+
+/* ---- Lines ----------------------------------------------------------------- */
+
+/*
+ * The next line of the file into *Line (null unless the result is 0).
+ * Flags: kMGSkipHeader, kMGStopAtDot, kMGKeepOpen.  A closed file is opened
+ * at StartOffset first (kNotFound for an empty file name; the layer's code
+ * when the open fails and the handle stays null; the reader's code when the
+ * reader cannot be opened, the handle staying recorded).  With
+ * kMGSkipHeader the header is read and dropped up to its empty line; a lone
+ * "." there is the message's end (kMGEndOfMessage with kMGStopAtDot, else
+ * delivered).  At end of file (kEndOfFile) or a read error the file is
+ * closed, and the cursor reset, unless kMGKeepOpen is given.
+ */
+VEX_API int MGGetNextFileLine(int LogNo, MGContext *Ctx, char **Line, int Flags);
+/*
+ * The next line of the message.  Without a header list: the file from
+ * StartOffset, header and body alike.  With one: each listed line, then the
+ * empty text, then the body from the file (reopened with its header skipped
+ * when it was closed).  0 while a line is delivered; kEndOfFile (the file is
+ * then closed and the next call starts again at the first header line), or
+ * another code that ends the reading.
+ */
+VEX_API int MGGetNextLine(int LogNo, MGContext *Ctx, char **Line);
+/*
+ * As MGGetNextLine, with Flags plus kMGStopAtDot for lines from the file, and
+ * plus kMGSkipHeader when a header list exists.  kMGEndOfMessage at the lone
+ * "." line, which is not delivered.
+ */
+VEX_API int MGGetNextMsgLineEx(int LogNo, MGContext *Ctx, char **Line, int Flags);
+/* MGGetNextMsgLineEx with Flags 0. */
+VEX_API int MGGetNextMsgLine(int LogNo, MGContext *Ctx, char **Line);
+/*
+ * Reads the rest of the body (a closed file is opened and its header
+ * skipped) for lines 'name = value': leading spaces and tabs, the name
+ * (compared without case, ended by "=" or a space), "=".  Out receives the
+ * value of the last such line, without its leading spaces and tabs, cut to
+ * OutSize; the empty text when there is none.  The file is closed at the
+ * end.  Returns 0 (kInvalidArgument for a null argument).
+ */
+VEX_API int MGFindVariable(int LogNo, MGContext *Ctx, const char *Name, char *Out, int OutSize);
+
+/* ---- Reading headers --------------------------------------------------------- */
+
+/*
+ * Reads the header of the message file into the header list, once per
+ * context: with a list already present *Flags is set to 0 and 0 returned.
+ * The validation mode is EnforceRFC822Header (vex/config.h): 1 strict
+ * (every line needs a colon unless it begins with white space: else
+ * kInvalidArgument; an originator "From:" or "Sender:" and a "To:" or "Bcc:"
+ * are required: else kEndOfFile); otherwise bit 2 sets kMGNoOriginator in
+ * *Flags when no "From:" line was seen and bit 4 sets kMGNoRecipient when no
+ * field of MG_RECIPIENT_MASK was seen; 0 checks nothing.  The header ends at
+ * its empty line, a lone "." or the end of the file (all give 0).  A failure
+ * to store a line gives kOutOfMemory; a read error its code; lines read
+ * before a failure stay listed.  A file this call opened is closed again.
+ * Flags may be null.
+ */
+VEX_API int MGReadHeader(int LogNo, MGContext *Ctx, int *Flags);
+/*
+ * Appends header lines read from the file's current position (StartOffset
+ * when closed) to the header list without validation, up to the empty line
+ * (0), a lone "." or the end of file (kEndOfFile), or a read error (its
+ * code); the stopping line is not stored.  The cursor is left at the
+ * end-of-header mark, so MGGetNextLine continues with the body.
+ */
+VEX_API int MGMakeHeader(int LogNo, MGContext *Ctx);
+/*
+ * Reads the header of a MIME part from wherever the context stands, through
+ * MGGetNextMsgLine, into a new list: *Head and *Tail are set to null first
+ * and receive the caller-owned list (free it with MGClearSectionHeader).
+ * 0 at the part's empty line; kMGEndOfMessage, kEndOfFile, kOutOfMemory or a
+ * read error otherwise, with the lines read so far listed.
+ */
+VEX_API int MGReadSectionHeader(int LogNo, MGContext *Ctx, TextString **Head, TextString **Tail);
+/* Frees a section list and sets *Head and *Tail to null (either may be null). */
+VEX_API void MGClearSectionHeader(TextString **Head, TextString **Tail);
+
+/* ---- Unfolding and searching ------------------------------------------------- */
+
+/*
+ * Copies the clause that begins at Node - its line followed directly by
+ * every continuation line (one beginning with white space) as it stands -
+ * into Out (OutSize bytes), and returns the first node after the clause.
+ * Text that does not fit is cut at OutSize-1 and the remaining continuation
+ * lines are passed over (and logged).  A null Node stores the empty text and
+ * returns null.
+ */
+VEX_API TextString *MGGetHeaderClause(int LogNo, TextString *Node, char *Out, int OutSize);
+/*
+ * Searches clause by clause from *Position up to the list's end or its first
+ * empty line, unfolding each into Work (WorkSize bytes).  A clause matches
+ * when it begins with Name (case ignored) and: Name ends with a colon
+ * (trailing white space of Name ignored); or Name is empty and the clause
+ * has a colon (the value follows the first colon); or white space and then
+ * one or more colons follow the name in the clause.  On a match one
+ * white-space character after the colon is dropped and the rest copied into
+ * Out (cut to OutSize); Out is not written otherwise.  With Update set,
+ * *Position receives the node after the found clause (after a miss: null,
+ * or the empty line that stopped the search).  Returns 1 when found, else 0.
+ */
+VEX_API int MGFindClauseFromPositionEx(int LogNo, const char *Name, TextString **Position, int Update, char *Work,
+                                       int WorkSize, char *Out, int OutSize);
+/* MGFindClauseFromPositionEx with a work buffer of kMGClauseWork bytes (longer clauses are cut). */
+VEX_API int MGFindClauseFromPosition(int LogNo, const char *Name, TextString **Position, int Update, char *Out,
+                                     int OutSize);
+/*
+ * Searches the whole header list from its head as MGFindClauseFromPosition
+ * does; the context is not changed and Out keeps its text when nothing is
+ * found.  Returns 1 or 0.
+ */
+VEX_API int MGFindClause(int LogNo, MGContext *Ctx, const char *Name, char *Out, int OutSize);
+/*
+ * Searches from the node the line cursor designates (the head when it is
+ * null) and moves the cursor to the node after the found clause (as
+ * MGFindClauseFromPosition with Update set).  A cursor at the end-of-header
+ * mark finds nothing and stays.  Returns 1 or 0.
+ */
+VEX_API int MGFindNextClause(int LogNo, MGContext *Ctx, const char *Name, char *Out, int OutSize);
+/* Searches a section list from Head; a null Head yields 0.  Returns 1 or 0. */
+VEX_API int MGFindSectionClause(int LogNo, const char *Name, char *Out, int OutSize, TextString *Head);
+/* 1 when a line of the header list begins with "X-List" (case ignored), else 0. */
+VEX_API int MGFromList(int LogNo, MGContext *Ctx);
+
+/* ---- Editing ------------------------------------------------------------------ */
+/*
+ * The editing operations keep head and tail correct.  A line cursor that
+ * designated a removed node is moved to the node before the removed ones
+ * (null when they began the list), so the next line read continues after
+ * them.
+ */
+
+/*
+ * Removes the first clause whose first line begins with Name (case ignored,
+ * over Name's length) with its continuation lines.  0 when removed,
+ * kMGNothingRemoved when none matched; kInvalidArgument for a null argument.
+ */
+VEX_API int MGRemoveClause(int LogNo, MGContext *Ctx, const char *Name);
+/*
+ * Removes every clause beginning with "Return-Receipt-To:",
+ * "X-Confirm-Reading-To:", "X-pmrc:" or "X-pmrqc:" (case ignored), with its
+ * continuation lines.  Returns 0.
+ */
+VEX_API int MGRemoveReceipts(int LogNo, MGContext *Ctx);
+/*
+ * Folds Line at MaxLen characters (below 1: not folded) and adds the pieces
+ * at the end of the list (Append non-zero) or in front of its first line.
+ * Breaks fall before white space after the field's colon; in a "To:", "Cc:"
+ * or "Bcc:" line first after a comma.  A piece with no break point is cut at
+ * the limit minus one; a later piece not beginning with white space gets one
+ * space in front.  Pieces of only spaces and tabs are dropped.  0, or
+ * kOutOfMemory (the pieces stored so far stay), kInvalidArgument for a null
+ * argument.
+ */
+VEX_API int MGAddSectionClause(int LogNo, const char *Line, int MaxLen, int Append, TextString **Head,
+                               TextString **Tail);
+/* MGAddSectionClause on the context's header list. */
+VEX_API int MGAddHeaderClause(int LogNo, MGContext *Ctx, const char *Line, int MaxLen, int Append);
+/*
+ * Finds the first line equal to Line over a length (case ignored): with
+ * ByName, Line up to and including its first colon (all of it without one);
+ * otherwise CompareLength.  None: Line is folded and appended.  Found and
+ * Replace zero: nothing changes.  Found and Replace set: the clause and its
+ * continuation lines give way to Line folded at MaxLen, in the same place;
+ * a *Cursor (when Cursor is given) on a removed line moves to the new last
+ * line.  0, kOutOfMemory, kInvalidArgument for a null argument.
+ */
+VEX_API int MGReplaceSectionClause(int LogNo, const char *Line, int ByName, int CompareLength, int MaxLen,
+                                   int Replace, TextString **Head, TextString **Tail, TextString **Cursor);
+/* MGReplaceSectionClause on the context's header list and line cursor. */
+VEX_API int MGReplaceInHeaderEx(int LogNo, MGContext *Ctx, const char *Line, int ByName, int CompareLength,
+                                int MaxLen, int Replace);
+/* MGReplaceInHeaderEx with MaxLen from the service setting MaxLineLen. */
+VEX_API int MGReplaceInHeader(int LogNo, MGContext *Ctx, const char *Line, int ByName, int CompareLength,
+                              int Replace);
+
+/* ---- Field tables ------------------------------------------------------------- */
+
+/* A row of RFCField: the field name with its colon, its length, and 1 << row. */
+typedef struct RFCFieldEntry {
+  const char *Name;
+  int32_t Length;
+  uint32_t Value;
+} RFCFieldEntry;
+
+/* A row of MIMEField and MIMEContentField: the field name with its colon and a flag value. */
+typedef struct MIMEFieldEntry {
+  const char *Name;
+  uint32_t Value;
+} MIMEFieldEntry;
+
+enum MGFieldTableSize { kRFCFieldCount = 32, kMIMEFieldCount = 6, kMIMEContentFieldCount = 5 };
+
+/* The RFC 822 and MIME field names known to the library, in alphabetical
+ * order; "Content-" and "X-" (rows 3 and 31) are prefixes without a colon. */
+VEX_API extern const RFCFieldEntry RFCField[kRFCFieldCount];
+/* "Content-Base:" 16, "Content-Disposition:" 32, "Content-ID:" 64,
+ * "Content-Transfer-Encoding:" 128, "Content-Type:" 256, "MIME-Version:" 0x8000. */
+VEX_API extern const MIMEFieldEntry MIMEField[kMIMEFieldCount];
+/* The first five rows of MIMEField. */
+VEX_API extern const MIMEFieldEntry MIMEContentField[kMIMEContentFieldCount];
+
+/* 0 when Line's text up to and including its first colon is a row of RFCField (case ignored), else kInvalidArgument. */
+VEX_API int RFC822IsHeaderField(const char *Line);
+/*
+ * 0 when Line's field name with its colon is a row of RFCField whose bit is
+ * set in Mask; *Bit (when given) receives the row's value.  With exactly one
+ * bit in Mask, Line is compared (case ignored) with that row's name over the
+ * length of Line's name and colon, and *Bit receives Mask.
+ * kInvalidArgument for no colon, a Mask of 0 or no match.
+ */
+VEX_API int RFC822MatchHeaderField(const char *Line, uint32_t Mask, uint32_t *Bit);
+/* 0 when Line's field name is a row of MIMEField (case ignored); *Value (when given) its value.  Else kInvalidArgument. */
+VEX_API int RFC822MatchMIMEField(const char *Line, uint32_t *Value);
+/* As RFC822MatchMIMEField over MIMEContentField. */
+VEX_API int RFC822MatchMIMEContentField(const char *Line, uint32_t *Value);
+/* The tables are constant: both return 0. */
+VEX_API int RFC822LoadGlobals(void);
+VEX_API int RFC822UnloadGlobals(void);
+
+VEX_END_DECLS
+
+#endif /* VEX_MSG_H */

@@ -46,6 +46,10 @@
  * frees it with FHCloseHandle; the entry's line buffer (its CR record) is
  * bound by the file layer before MUMOpenFileCR is called.
  *
+ * A plug-in defines VEX_MUM_PLUGIN before including this header: it then sees
+ * the types, codes and limits only, never the module's pointers, so its own
+ * functions of the same names cannot meet them.
+ *
  * Threads: the operations may be called from any thread; the plug-in
  * serialises them itself.  LoadMUMDLL and UnloadMUMDLL run at start-up and
  * shutdown only, while no other thread calls the operations.
@@ -111,6 +115,8 @@ enum MUMEvent { kMUMEventAdded = 1, kMUMEventDeleted = 2, kMUMEventChanged = 3, 
 
 /* A change-notification receiver: Data as registered, the event and the record concerned. */
 typedef void (*MUMNotifyProc)(void *Data, uint32_t Event, MUMId Id);
+
+#if !defined(VEX_MUM_PLUGIN)
 
 VEX_BEGIN_DECLS
 
@@ -391,5 +397,7 @@ VEX_API extern int (*MUMGetPrivateId)(MUMId Id, MUMId *DomainId);
 VEX_API extern int (*MUMUserDeleteFiles)(MUMId Id);
 
 VEX_END_DECLS
+
+#endif /* !VEX_MUM_PLUGIN */
 
 #endif /* VEX_MUM_H */

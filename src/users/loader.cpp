@@ -5,6 +5,9 @@
 // stand-in: a pointer bound before the failure would otherwise point into an
 // object that FreeLibrary has just unmapped, and the settings load calls
 // MUMUserFind right after a failed load.
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -61,9 +64,27 @@ void Release() {
   }
 }
 
+// OwnSymbol - the address of name in the plug-in itself, or null.
+// A lookup through a library handle also searches the libraries it depends
+// on, and the plug-in depends on this module, whose pointers carry the very
+// same names: a plug-in lacking an operation would otherwise be "bound" to
+// the module's own pointer variable, and a call would jump into data.
+FARPROC OwnSymbol(HMODULE module, const char *name) {
+  FARPROC address = GetProcAddress(module, name);
+  if (address == nullptr) return nullptr;
+  link_map *own = nullptr;
+  if (dlinfo(module, RTLD_DI_LINKMAP, &own) != 0 || own == nullptr) return nullptr;
+  Dl_info info;
+  link_map *holder = nullptr;
+  if (dladdr1(reinterpret_cast<void *>(address), &info, reinterpret_cast<void **>(&holder), RTLD_DL_LINKMAP) == 0) {
+    return nullptr;
+  }
+  return holder == own ? address : nullptr;
+}
+
 // VersionAccepted - the plug-in has MUMGetVersion and it reports 0
 bool VersionAccepted(HMODULE module) {
-  FARPROC address = GetProcAddress(module, kMUMOperations[0].export_name);
+  FARPROC address = OwnSymbol(module, kMUMOperations[0].export_name);
   if (address == nullptr) return false;
   auto get_version = reinterpret_cast<int (*)(uint32_t *, uint32_t *)>(address);
   uint32_t version = 0;
@@ -75,7 +96,7 @@ bool VersionAccepted(HMODULE module) {
 bool BindAll(HMODULE module) {
   FARPROC found[kMUMOperationCount];
   for (size_t i = 0; i < kMUMOperationCount; ++i) {
-    found[i] = GetProcAddress(module, kMUMOperations[i].export_name);
+    found[i] = OwnSymbol(module, kMUMOperations[i].export_name);
     if (found[i] == nullptr) return false;
   }
   // Only a complete plug-in is bound: no pointer ever refers to a plug-in that

@@ -42,6 +42,17 @@ constexpr std::array<uint32_t, 256> shifted_of(int shift) {
   return t;
 }
 
+// pairs_of - the two characters of every 12-bit value, for the encoder.
+constexpr std::array<char, 2 * 4096> pairs_of() {
+  std::array<char, 2 * 4096> t{};
+  for (int v = 0; v < 4096; ++v) {
+    t[2 * v] = kStandardAlphabet[v >> 6];
+    t[2 * v + 1] = kStandardAlphabet[v & 63];
+  }
+  return t;
+}
+
+constexpr std::array<char, 2 * 4096> kPairs = pairs_of();
 constexpr std::array<uint32_t, 256> kShift18 = shifted_of(18);
 constexpr std::array<uint32_t, 256> kShift12 = shifted_of(12);
 constexpr std::array<uint32_t, 256> kShift6 = shifted_of(6);
@@ -78,7 +89,16 @@ int encode(const void* data, int length, char* out, int out_size, const char* al
   if (groups > room) groups = room;
   int64_t whole = length / kGroupBytes < groups ? length / kGroupBytes : groups;
   char* o = out;
-  for (int64_t g = 0; g < whole; ++g, in += kGroupBytes, o += kGroupChars) {
+  int64_t g = 0;
+  if (strncmp(a, kStandardAlphabet, kAlphabetSize) == 0) {
+    // The standard alphabet: two characters per lookup.
+    for (; g < whole; ++g, in += kGroupBytes, o += kGroupChars) {
+      uint32_t v = (uint32_t{in[0]} << 16) | (uint32_t{in[1]} << 8) | in[2];
+      memcpy(o, &kPairs[2 * (v >> 12)], 2);
+      memcpy(o + 2, &kPairs[2 * (v & 0xFFF)], 2);
+    }
+  }
+  for (; g < whole; ++g, in += kGroupBytes, o += kGroupChars) {
     uint32_t v = (uint32_t{in[0]} << 16) | (uint32_t{in[1]} << 8) | in[2];
     o[0] = a[v >> 18];
     o[1] = a[(v >> 12) & 63];

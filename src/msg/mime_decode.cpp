@@ -62,7 +62,7 @@ class Decoder {
       std::string_view target = compared(target_);
       std::string_view from = compared(charset);
       if (!iequals(target, from)) {
-        memcpy(name_, from.data(), from.size());
+        if (!from.empty()) memcpy(name_, from.data(), from.size());
         name_[from.size()] = '\0';
         char* converted = nullptr;
         int length = 0;

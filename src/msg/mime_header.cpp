@@ -2,11 +2,13 @@
 //
 // The length of each line is estimated as the value is walked, so a line of
 // an encoded value is encoded once, when it is complete.
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string_view>
 
 #include "vex/charset.h"
+#include "vex/config.h"
 #include "vex/mime.h"
 
 namespace vex::msg {
@@ -19,9 +21,12 @@ constexpr long kWordDelimiters = 7;
 constexpr long kBase64Rounding = 12;
 constexpr long kEscapeLength = 3;
 
-// header_line_limit - the service setting MaxLineLen.  The service settings
-// tables do not reach this family: lines keep the setting's default.
-long header_line_limit() { return kMIMEDefaultMaxLineLen; }
+// header_line_limit - the service setting MaxLineLen (its default until set).
+long header_line_limit() {
+  int32_t value = kMIMEDefaultMaxLineLen;
+  GetIntValue(SvcGlobalInts, "MaxLineLen", &value);
+  return value;
+}
 
 // Output - the caller's buffer, filled without passing its size.
 class Output {
@@ -53,7 +58,7 @@ class Folder {
   }
 
   // run - fold text with the first line's limit; the last line's length.
-  long run(const char* text, long first_limit) {
+  long run(const char* text, long first_limit, long next_limit) {
     long limit = first_limit;
     const char* piece = text;
     long estimate = fixed_;
@@ -63,7 +68,7 @@ class Folder {
       long next = grow(estimate, p - piece, p, n);
       if (next > limit) {
         piece = end_line(piece, p);
-        limit = header_line_limit() - 1;
+        limit = next_limit;
         next = grow(fixed_, p - piece, p, n);
       }
       estimate = next;
@@ -147,7 +152,7 @@ int MGEncodeHeader(const char* Charset, const char* FieldName, int Used, const c
   // Two work buffers of a line: kept off the caller's stack.
   auto* folder = new (std::nothrow) Folder(Charset, kind, Separator, out);
   if (folder == nullptr) return 0;
-  long last = folder->run(Text, first_limit);
+  long last = folder->run(Text, first_limit, max - 1);
   delete folder;
   return static_cast<int>(last);
 }

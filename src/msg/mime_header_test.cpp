@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "vex/config.h"
 #include "vex/mime.h"
 
 namespace {
@@ -135,6 +136,25 @@ TEST(MGEncodeHeader, EncodedLinesKeepToTheLimitAndDecodeBack) {
     MIMEDecodeRFC1522Line(all.data(), static_cast<int>(all.size()));
     EXPECT_EQ(std::string(all.data()), c.text);
   }
+}
+
+TEST(MGEncodeHeader, FollowsTheLineLengthSetting) {
+  // The setting of the same name rules the lines; restored afterwards.
+  struct Restore {
+    ~Restore() { SetIntValue(SvcGlobalInts, "MaxLineLen", kMIMEDefaultMaxLineLen); }
+  } restore;
+  SetIntValue(SvcGlobalInts, "MaxLineLen", 30);
+  Folded f = fold("utf-8", "Subject", 0, "\xC3\xA9t\xC3\xA9 " + std::string(40, 'z'));
+  std::vector<std::string> lines = lines_of(f.text);
+  // Estimates from the word's fixed cost of 12: 6 per escaped UTF-8
+  // character, 3 for the space, 1 per letter; 30 for the first line, 29
+  // for the others, which the letters fill exactly.
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "=?utf-8?Q?=C3=A9t=C3=A9_zz?=");
+  EXPECT_EQ(lines[1], " =?utf-8?Q?" + std::string(17, 'z') + "?=");
+  EXPECT_EQ(lines[2], " =?utf-8?Q?" + std::string(17, 'z') + "?=");
+  EXPECT_EQ(lines[3], " =?utf-8?Q?zzzz?=");
+  EXPECT_EQ(f.last, 16);
 }
 
 TEST(MGEncodeHeader, FieldNameFillingTheFirstLine) {

@@ -181,6 +181,27 @@ TEST(Base64, OtherAlphabets) {
   EXPECT_EQ(std::string(back, size), data);
 }
 
+// The standard table's one-lookup path and the general path give the same
+// bytes, also for text with bytes outside the alphabet anywhere.
+TEST(Base64, FastPathAgreesWithTheGeneralPath) {
+  unsigned char copy[256];
+  memcpy(copy, Base64Array, sizeof copy);
+  std::mt19937 rng(4);
+  const std::string junk = "=!* \r\n\x80\xFF";
+  for (int round = 0; round < 500; ++round) {
+    SCOPED_TRACE(round);
+    std::string text(rng() % 64, 'A');
+    for (char& c : text) c = rng() % 8 ? Base64[rng() % 64] : junk[rng() % junk.size()];
+    int capacity = 1 + static_cast<int>(rng() % 60);
+    std::vector<char> a(capacity + 1), b(capacity + 1);
+    int size_a = capacity, size_b = capacity;
+    MIMEFastDecodeBase64(text.data(), static_cast<int>(text.size()), a.data(), &size_a, Base64Array);
+    MIMEFastDecodeBase64(text.data(), static_cast<int>(text.size()), b.data(), &size_b, copy);
+    ASSERT_EQ(size_a, size_b);
+    EXPECT_EQ(std::string(a.data(), size_a), std::string(b.data(), size_b));
+  }
+}
+
 TEST(Base64, ReverseTableMatchesTheAlphabet) {
   for (int c = 0; c < 256; ++c) {
     const char* at = c != 0 ? strchr(Base64, c) : nullptr;

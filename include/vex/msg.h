@@ -429,6 +429,177 @@ VEX_API int RFC822MatchMIMEContentField(const char *Line, uint32_t *Value);
 VEX_API int RFC822LoadGlobals(void);
 VEX_API int RFC822UnloadGlobals(void);
 
+/* ---- Reply composition and header writing ---------------------------------- */
+/*
+ * A reply is composed in a context of its own: MGInit, a temporary file
+ * name (GetTempName, vex/fh.h) in FileName, MGCreateHeader, the optional
+ * "Reply-To:" and "Received:" lines, further lines appended to the header
+ * list by the caller, then MGWriteHeader, which leaves the file open with
+ * its line writer for the body.
+ *
+ * The installation identifier of trace lines is the REG_SZ value
+ * "InstallationId" under HKEY_LOCAL_MACHINE\SOFTWARE\Tessaryn\Mail\Parameters,
+ * cut at its first blank or control character and to
+ * kMGInstallationIdSize - 1 characters; "vexmgr" when the value is absent
+ * or that leaves it empty.
+ */
+
+enum MGReplySize {
+  /* Buffer of a composed "From:", "To:", "Subject:", "Date:", "Message-Id:" or "X-Mailer:" line. */
+  kMGComposeLine = 10304,
+  /* Buffer of a composed "Received:" or "Reply-To:" line, and of each unfolded clause searched. */
+  kMGReplyLine = 10240,
+  /* Work copy of an address: longer addresses are cut to 255 characters. */
+  kMGAddressWork = 256,
+  /* Date texts and unique identifiers of composed lines. */
+  kMGDateSize = 128,
+  /* Installation identifier of trace lines, terminator included. */
+  kMGInstallationIdSize = 64
+};
+
+/* Product identity written into "X-Mailer:" and "Received:" lines: v19.05.4233. */
+enum MGProductVersion { kMGVersionMajor = 19, kMGVersionMinor = 5, kMGVersionBuild = 4233 };
+#define MG_MAILER_PRODUCT "Halvern Messaging Services"
+#define MG_TRACE_PRODUCT "Kelm"
+#define MG_INSTALLATION_KEY "SOFTWARE\\Tessaryn\\Mail\\Parameters"
+#define MG_INSTALLATION_VALUE "InstallationId"
+#define MG_DEFAULT_INSTALLATION_ID "vexmgr"
+
+/* Flags of MGCreateReceivedLine and MGInsertReceivedLine. */
+enum MGReceivedFlag {
+  /* Never write the "for" part, even with a for-address given. */
+  kMGReceivedNoFor = 16
+};
+
+/*
+ * Appends six lines to the header list, unfolded, in this order:
+ * MGCreateAddress "From:" with FromName and FromAddress; MGCreateAddress
+ * "To:" with no name and ToAddress; "Subject: " Subject; "Date: " the
+ * current local time (RFCTime, vex/dates.h); "Message-Id: <udil@host>" with
+ * a fresh CreateUDIL identifier and the host name SetLocalHostname (vex/net.h)
+ * gives for FromAddress's domain with the ShowRealHost setting as flags;
+ * "X-Mailer: Halvern Messaging Services v19.05.4233".  Null texts read as
+ * empty.  0; kOutOfMemory when a line cannot be stored (the lines stored
+ * before it stay); kInvalidArgument for a null Ctx.
+ */
+VEX_API int MGCreateHeader(int LogNo, MGContext *Ctx, const char *FromName, const char *FromAddress,
+                           const char *ToAddress, const char *Subject);
+/*
+ * Writes one originator or recipient line into Out (OutSize bytes, cut to
+ * fit; the line is at most kMGComposeLine - 1 characters).  Address (null
+ * reads as empty) is reduced to the text between its first "<" and the next
+ * ">" (without "<": all of it, cut at a ">"), at most 255 characters; the
+ * display name is Name, or the reduced address when Name is null.  With F
+ * for FieldName and D for the display name:
+ *   empty address:             'F PostMaster <null@first>' - the first name
+ *                              of the first domain of the domain table (read
+ *                              under UpdateRegistrySection; empty when the
+ *                              table is empty)
+ *   "@" and a space:           split at the last "@" into local part and
+ *                              domain (D defaults to the local part):
+ *                              'F D <local@domain>' when the local part is
+ *                              double-quoted, else 'F "D" <"local"@domain>'
+ *   "@" and no space:          'F "D" <address>'
+ *   no "@", an IPv4 address:   'F PostMaster <PostMaster@address>'
+ *   no "@", a bare name:       'F D <name@domain>', the name double-quoted
+ *                              when it holds a space; the domain is index
+ *                              field 4 when F begins with "To:" (case
+ *                              ignored), else index field 3.
+ * Returns 0; kInvalidArgument for a null Ctx, FieldName or Out.
+ */
+VEX_API int MGCreateAddress(int LogNo, MGContext *Ctx, const char *FieldName, const char *Name, const char *Address,
+                            char *Out, int OutSize);
+/*
+ * Writes into Out (OutSize bytes, cut to fit) "Reply-To: <Address>" when
+ * Address is not empty, else "Reply-To: <null@from-domain>" when index
+ * field 3 is not empty, else the empty text.  Returns 0; kInvalidArgument
+ * for a null Ctx or Out.
+ */
+VEX_API int MGCreateReplyToLine(int LogNo, MGContext *Ctx, const char *Address, char *Out, int OutSize);
+/*
+ * Builds the line of MGCreateReplyToLine: a non-empty one replaces the
+ * header's "Reply-To:" clause in place, or is appended when there is none,
+ * folded at the MaxLineLen setting (MGReplaceInHeader); an empty one removes
+ * the "Reply-To:" clause.  The result of that step: 0, kOutOfMemory, or
+ * kMGNothingRemoved when there was nothing to remove.  kInvalidArgument for
+ * a null Ctx.
+ */
+VEX_API int MGInsertReplyToLine(int LogNo, MGContext *Ctx, const char *Address);
+/*
+ * Writes one "Received:" trace line into Out (OutSize bytes, cut to fit; at
+ * most kMGReplyLine - 1 characters):
+ *   'Received: from S (S [peer]) by R (Kelm 19.05.4233/I) with ESMTP id Id for F; Date'
+ * where S is index field 6 (Hostname of vex/net.h when empty), R index
+ * field 7 (set to Hostname first when empty), peer the context's peer
+ * address in dotted decimal, I the installation identifier, Date the given
+ * text or the current local time (RFCTime) when Date is null.  When S is an
+ * IPv4 address the "(S [peer])" part is left out.  The " for F" part is
+ * written only when ForAddress is not empty and Flags lacks
+ * kMGReceivedNoFor.  A null Id reads as empty.  Returns 0; kInvalidArgument
+ * for a null Ctx or Out.
+ */
+VEX_API int MGCreateReceivedLine(int LogNo, MGContext *Ctx, const char *ForAddress, const char *Id, const char *Date,
+                                 char *Out, int OutSize, int Flags);
+/*
+ * Puts a trace line for the context's message (MGCreateReceivedLine; the id
+ * is the last path component of FileName, less a final ".mbx" or ".qbx" in
+ * any case) in front of the header list, folded at the MaxLineLen setting.
+ * The line cursor is left where it was.  0; kNotFound for a null Ctx or an
+ * empty FileName; kOutOfMemory when a line cannot be stored (the list is
+ * then as it was).
+ */
+VEX_API int MGInsertReceivedLine(int LogNo, MGContext *Ctx, const char *ForAddress, const char *Date, int Flags);
+
+/*
+ * The address to answer, into Out (OutSize bytes, cut to fit).  The header
+ * list is searched clause by clause (each unfolded into kMGReplyLine bytes)
+ * from its head to its end or its first empty line; names are compared
+ * without case.  "Reply-To:" (only with UseReplyTo set) is taken and ends
+ * the search; "Reply:" is taken; "From:" is taken unless a "Reply:" came
+ * before; "Sender:" is taken only before any "Reply:" or "From:".  A later
+ * taken clause overrides an earlier one.  A clause gives "user@domain" of
+ * InterpretAddress (vex/addr.h), the user alone when there is no domain,
+ * and nothing when the user is "null" (case ignored) and there is no
+ * domain.  When nothing is found Out receives index field 1 (the envelope
+ * sender).  Returns 0; kInvalidArgument for a null Ctx or Out (a non-null
+ * Out is emptied).
+ */
+VEX_API int MGFindSender(int LogNo, MGContext *Ctx, int UseReplyTo, char *Out, int OutSize);
+/*
+ * The reply address, into Out (OutSize bytes, cut to fit).  Searched as
+ * MGFindSender with UseReplyTo set, but "Sender:" is never considered.  A
+ * clause without user or domain gives the empty text; otherwise
+ * '"name" <user@domain>' with WithName set (the display name of
+ * InterpretNameEx, vex/addr.h, with its encoded words decoded into Charset,
+ * null for none: MIMEDecodeRFC1522LineEx of vex/mime.h), else 'user@domain'.
+ * With FallBack set an empty result becomes index field 1.  Returns 0;
+ * kInvalidArgument for a null Ctx or Out (a non-null Out is emptied).
+ */
+VEX_API int MGFindReplyToEx(int LogNo, MGContext *Ctx, int FallBack, int WithName, const char *Charset, char *Out,
+                            int OutSize);
+/* MGFindReplyToEx with WithName set and no charset. */
+VEX_API int MGFindReplyTo(int LogNo, MGContext *Ctx, int FallBack, char *Out, int OutSize);
+
+/*
+ * Writes the header list to the end of a file and leaves the file open with
+ * its line writer for the body.  With a null Handle, FileName (non-empty)
+ * is opened or created through the file layer with Owner: read and write,
+ * not shared, FileRetryCount retries; a null or empty FileName, or a failed
+ * create, sets Ctx->Handle to null and returns kFileNotOpen.  The line
+ * writer is opened on the context's line buffer (kFHDefaultLineBuffer bytes
+ * when it has none); when that fails Ctx->Handle is set to the handle (the
+ * caller closes it) and the writer's code returned.  Each listed line is
+ * written with CR LF, then one empty line; *ByteCount (when ByteCount is
+ * given) is only added to, by the bytes each write reports (length + 2).
+ * An empty list writes nothing, not even the empty line.  The first failing
+ * write's code, or 0; in both cases Ctx->Handle holds the open file and the
+ * caller writes the body with FHWriteFileCR, then closes the writer
+ * (FHCloseFileCR) and the file (FHCloseFile).  kInvalidArgument for a null
+ * Ctx.
+ */
+VEX_API int MGWriteHeader(int LogNo, FileHandleEntry *Handle, void *Owner, const char *FileName, MGContext *Ctx,
+                          DWORD *ByteCount);
+
 VEX_END_DECLS
 
 #endif /* VEX_MSG_H */

@@ -1,0 +1,63 @@
+// command_support.cpp - what vexhost's commands share: the home, the module's path, errors.
+#include <cstdlib>
+#include <iostream>
+
+#include "commands.h"
+#include "exit_codes.h"
+
+#ifndef VEXHOST_DEFAULT_MODULE
+#define VEXHOST_DEFAULT_MODULE ""
+#endif
+#ifndef VEXHOST_DEFAULT_PLUGIN_DIR
+#define VEXHOST_DEFAULT_PLUGIN_DIR ""
+#endif
+
+namespace vex::host {
+namespace {
+
+// Env - a variable's value, empty when unset
+std::string Env(const char *name) {
+  const char *value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+}  // namespace
+
+// Fail - message on standard error
+int Fail(int code, const std::string &message) {
+  std::cerr << "vexhost: " << message << '\n';
+  return code;
+}
+
+// OpenExistingHome - the chosen home, initialised
+int OpenExistingHome(const std::string &option, OpenedHome *out) {
+  const std::string root = ChooseHome(option);
+  if (root.empty()) return Fail(kExitConfig, "no home: give --home or set VEXHOST_HOME");
+  auto home = std::make_unique<Home>(root);
+  if (!home->Exists()) {
+    return Fail(kExitConfig, "no home at " + home->root() + " (run: vexhost init --home " + home->root() + ")");
+  }
+  std::string error;
+  auto store = Store::Open(home->registry(), &error);
+  if (store == nullptr) return Fail(kExitConfig, error);
+  out->home = std::move(home);
+  out->store = std::move(store);
+  return kExitOk;
+}
+
+// ChooseModule - option, environment, setting, build
+std::string ChooseModule(const std::string &option, Store &store) {
+  if (!option.empty()) return option;
+  if (std::string env = Env("VEXHOST_MODULE"); !env.empty()) return env;
+  if (auto setting = store.ReadSetting(kModulePathKey); setting && !setting->empty()) return *setting;
+  return VEXHOST_DEFAULT_MODULE;
+}
+
+// ChoosePluginDir - option, environment, build
+std::string ChoosePluginDir(const std::string &option) {
+  if (!option.empty()) return option;
+  if (std::string env = Env("VEXHOST_PLUGINS"); !env.empty()) return env;
+  return VEXHOST_DEFAULT_PLUGIN_DIR;
+}
+
+}  // namespace vex::host

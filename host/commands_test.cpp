@@ -1,0 +1,353 @@
+// commands_test.cpp - vexhost's commands, run as a person runs them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sysexits.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+#include "home.h"
+#include "passwords.h"
+#include "setting_keys.h"
+#include "store.h"
+#include "test_home.h"
+#include "vorrel/registry.h"
+
+extern char **environ;
+
+namespace vex::host {
+namespace {
+
+struct Result {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+class CommandsTest : public ::testing::Test {
+ protected:
+  // Run - vexhost with words, standard input text and extra environment; never the real $HOME
+  Result Run(std::vector<std::string> words, const std::string &input = "",
+             const std::map<std::string, std::string> &env = {}) {
+    words.insert(words.begin(), VEXHOST_BINARY);
+    std::vector<char *> argv;
+    for (std::string &word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> environment;
+    for (char **e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      if (entry.rfind("HOME=", 0) == 0 || entry.rfind("VEXHOST_", 0) == 0) continue;
+      environment.push_back(entry);
+    }
+    environment.push_back("HOME=" + dir_.path() + "/user");
+    for (const auto &[name, value] : env) environment.push_back(name + "=" + value);
+    std::vector<char *> envp;
+    for (std::string &entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    const std::string in = dir_.path() + "/stdin", out = dir_.path() + "/stdout", err = dir_.path() + "/stderr";
+    test::WriteFile(in, input);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t child = -1;
+    Result result;
+    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+      int status = 0;
+      waitpid(child, &status, 0);
+      result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    result.out = test::ReadFile(out);
+    result.err = test::ReadFile(err);
+    return result;
+  }
+
+  // Init - a fresh home with the demo password
+  void Init() {
+    test::WriteFile(password_file_, "demo password\n");
+    const Result r = Run({"init", "--home", home_.root(), "--password-file", password_file_});
+    ASSERT_EQ(r.code, 0) << r.err;
+  }
+
+  // Deliver - deliver through the fake module
+  Result Deliver(std::vector<std::string> words, const std::string &input = "") {
+    words.insert(words.begin(), {"deliver", "--home", home_.root(), "--module", VEXHOST_FAKE_MODULE});
+    return Run(words, input);
+  }
+
+  std::unique_ptr<Store> OpenStore() {
+    std::string error;
+    return Store::Open(home_.registry(), &error);
+  }
+
+  test::TempDir dir_;
+  Home home_{dir_.path() + "/home"};
+  std::string password_file_ = dir_.path() + "/password";
+};
+
+TEST_F(CommandsTest, InitMakesAWorkingHome) {
+  Init();
+  for (const std::string &dir : {home_.bin(), home_.tmp(), home_.outbox() + "new", home_.outbox() + "tmp",
+                                 home_.outbox() + "cur", home_.domains(), home_.locks()}) {
+    SCOPED_TRACE(dir);
+    EXPECT_TRUE(std::filesystem::is_directory(dir));
+  }
+  // The plug-ins are copies: the module's loader refuses links.
+  const auto plugin = std::filesystem::symlink_status(home_.bin() + "qbxuserreg.so");
+  EXPECT_EQ(plugin.type(), std::filesystem::file_type::regular);
+  EXPECT_TRUE(std::filesystem::exists(home_.events()));
+
+  auto store = OpenStore();
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->ReadSetting(DomainTypeKey("example.com")).value_or(""), "1");
+  ASSERT_EQ(store->Domains().size(), 1u);
+  EXPECT_EQ(store->Domains()[0].name, "example.com");
+  EXPECT_TRUE(VerifyPassword("demo password", store->AccountHash("admin@example.com").value_or("")));
+
+  // The registry values the module reads at start.
+  ASSERT_EQ(VorrelSetRegistryPath(home_.registry().c_str()), ERROR_SUCCESS);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tessaryn\\Mail\\Parameters", &key), ERROR_SUCCESS);
+  char base[256] = "";
+  DWORD size = sizeof base;
+  EXPECT_EQ(RegQueryValueExA(key, "BaseDir", nullptr, nullptr, reinterpret_cast<BYTE *>(base), &size), ERROR_SUCCESS);
+  EXPECT_EQ(std::string(base), home_.base());
+  RegCloseKey(key);
+  ASSERT_EQ(RegOpenKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tessaryn\\Mail\\Private", &key), ERROR_SUCCESS);
+  DWORD type = 0;
+  size = sizeof type;
+  EXPECT_EQ(RegQueryValueExA(key, "MUMDLLType", nullptr, nullptr, reinterpret_cast<BYTE *>(&type), &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(type, 1u);
+  RegCloseKey(key);
+  VorrelSetRegistryPath(nullptr);
+}
+
+TEST_F(CommandsTest, InitRefusesAnExistingHomeWithoutForce) {
+  Init();
+  EXPECT_EQ(Run({"init", "--home", home_.root(), "--password-file", password_file_}).code, EX_CANTCREAT);
+  const Result forced =
+      Run({"init", "--home", home_.root(), "--password-file", password_file_, "--force", "--domain", "lists.org"});
+  ASSERT_EQ(forced.code, 0) << forced.err;
+  auto store = OpenStore();
+  ASSERT_EQ(store->Domains().size(), 1u);
+  EXPECT_EQ(store->Domains()[0].name, "lists.org");
+}
+
+TEST_F(CommandsTest, InitPasswordSources) {
+  struct Case {
+    const char *name;
+    std::vector<std::string> words;
+    std::string input;
+    int code;
+    bool printed;  // the password appears on standard output
+  } cases[] = {
+      {"generated and printed once", {}, "", 0, true},
+      {"from standard input", {"--password-stdin"}, "from stdin\n", 0, false},
+      {"empty standard input", {"--password-stdin"}, "", EX_DATAERR, false},
+      {"missing file", {"--password-file", "/nonexistent/password"}, "", EX_NOINPUT, false},
+      {"both sources", {"--password-stdin", "--password-file", "x"}, "", EX_USAGE, false},
+      {"bad domain", {"--domain", "bad..domain"}, "", EX_DATAERR, false},
+      {"bad administrator", {"--admin", "a/b"}, "", EX_DATAERR, false},
+      {"no plug-ins", {"--plugins", "/nonexistent"}, "", EX_CONFIG, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(home_.root());
+    std::vector<std::string> words = {"init", "--home", home_.root(), "--admin", "boss"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    const Result r = Run(words, c.input);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    if (c.code != 0) {
+      EXPECT_FALSE(home_.Exists()) << "a refused init writes nothing";
+      continue;
+    }
+    auto store = OpenStore();
+    const std::string hash = store->AccountHash("boss@example.com").value_or("");
+    const size_t at = r.out.find("password:");
+    EXPECT_EQ(at != std::string::npos, c.printed) << r.out;
+    if (c.printed) {
+      EXPECT_EQ(r.out.find("password:", at + 1), std::string::npos) << "printed once";
+      const std::string printed = r.out.substr(at + 9);
+      const std::string password = printed.substr(printed.find_first_not_of(' '), 20);
+      EXPECT_TRUE(VerifyPassword(password, hash));
+      EXPECT_EQ(test::ReadFile(home_.events()).find(password), std::string::npos);
+    } else {
+      EXPECT_TRUE(VerifyPassword("from stdin", hash));
+    }
+  }
+}
+
+TEST_F(CommandsTest, DeliverHandsTheMessageToTheModule) {
+  Init();
+  const std::string message = dir_.path() + "/good.eml";
+  test::WriteFile(message, "From: Admin <admin@example.com>\r\nTo: listmanager@example.com\r\n\r\naddlist\r\n");
+  const Result r = Deliver({message});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto outbox = test::FilesIn(home_.outbox() + "new");
+  ASSERT_EQ(outbox.size(), 1u);
+  const std::string reply = test::ReadFile(outbox[0]);
+  EXPECT_EQ(reply.rfind("Return-Path: <null@example.com>\r\nDelivered-To: admin@example.com\r\n", 0), 0u) << reply;
+  EXPECT_NE(reply.find("To: admin@example.com"), std::string::npos);
+  // The module's reply file in TempDir is gone; the host's copy stays.
+  EXPECT_TRUE(test::FilesIn(home_.tmp()).empty());
+  EXPECT_NE(test::ReadFile(home_.events())
+                .find(" 2 3350 fake listmanager@example.com from admin@example.com domains=1 first=example.com type=1\n"),
+            std::string::npos);
+}
+
+TEST_F(CommandsTest, DeliverExitCodes) {
+  Init();
+  const std::string good = dir_.path() + "/good.eml";
+  const std::string failing = dir_.path() + "/fail.eml";
+  test::WriteFile(good, "From: admin@example.com\n\naddlist\n");
+  test::WriteFile(failing, "From: admin@example.com\n\nFAIL\n");
+  struct Case {
+    const char *name;
+    std::vector<std::string> words;
+    int code;
+    size_t replies;
+  } cases[] = {
+      {"one good file", {good}, 0, 1},
+      {"missing file", {dir_.path() + "/missing.eml"}, EX_NOINPUT, 0},
+      {"module fails", {failing}, EX_TEMPFAIL, 0},
+      {"good, missing and failing: the worst code", {good, dir_.path() + "/missing.eml", failing}, EX_TEMPFAIL, 1},
+      {"bad thread count", {"--threads", "0", good}, EX_USAGE, 0},
+      {"unknown option", {"--bogus", good}, EX_USAGE, 0},
+      {"recipient too long", {"--recipient", std::string(300, 'a'), good}, EX_USAGE, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string &file : test::FilesIn(home_.outbox() + "new")) std::filesystem::remove(file);
+    const Result r = Deliver(c.words);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_EQ(test::FilesIn(home_.outbox() + "new").size(), c.replies);
+  }
+}
+
+TEST_F(CommandsTest, DeliverNeedsAHomeAndAModule) {
+  const std::string message = dir_.path() + "/good.eml";
+  test::WriteFile(message, "From: admin@example.com\n\naddlist\n");
+  EXPECT_EQ(Deliver({message}).code, EX_CONFIG) << "no home";
+  Init();
+  EXPECT_EQ(Run({"deliver", "--home", home_.root(), "--module", dir_.path() + "/none.so", message}).code, EX_CONFIG);
+  // A library without the entry points is no module.
+  EXPECT_EQ(Run({"deliver", "--home", home_.root(), "--module", home_.bin() + "qbxuserreg.so", message}).code,
+            EX_CONFIG);
+}
+
+TEST_F(CommandsTest, DeliverReadsStandardInputAndCleansUp) {
+  Init();
+  const Result r = Deliver({"--sender", "other@example.org", "-"}, "Subject: no from line\n\naddlist\n");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto outbox = test::FilesIn(home_.outbox() + "new");
+  ASSERT_EQ(outbox.size(), 1u);
+  EXPECT_NE(test::ReadFile(outbox[0]).find("Delivered-To: other@example.org"), std::string::npos);
+  EXPECT_TRUE(test::FilesIn(home_.tmp()).empty()) << "the spooled copy is removed";
+}
+
+TEST_F(CommandsTest, DeliverWithSeveralThreads) {
+  Init();
+  std::vector<std::string> words = {"--threads", "4"};
+  for (int i = 0; i < 8; ++i) {
+    const std::string file = dir_.path() + "/m" + std::to_string(i) + ".eml";
+    test::WriteFile(file, "From: user" + std::to_string(i) + "@example.com\n\naddlist\n");
+    words.push_back(file);
+  }
+  const Result r = Deliver(words);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(test::FilesIn(home_.outbox() + "new").size(), 8u);
+  const std::string events = test::ReadFile(home_.events());
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_NE(events.find("from user" + std::to_string(i) + "@example.com "), std::string::npos) << i;
+  }
+}
+
+TEST_F(CommandsTest, Administration) {
+  Init();
+  const std::string root = home_.root();
+  test::WriteFile(password_file_, "second\n");
+  struct Case {
+    const char *name;
+    std::vector<std::string> words;
+    int code;
+    const char *output;  // expected in standard output, or null
+  } cases[] = {
+      {"add a single-account domain", {"domain", "add", "Single.Example", "--type", "2", "--ip", "192.0.2.1"}, 0, "id 2"},
+      {"domain exists", {"domain", "add", "single.example"}, EX_DATAERR, nullptr},
+      {"bad domain type", {"domain", "add", "x.example", "--type", "3"}, EX_USAGE, nullptr},
+      {"list domains", {"domain", "list"}, 0, "2\tsingle.example\ttype 2\t192.0.2.1"},
+      {"add an account", {"account", "add", "sales@single.example", "--password-file", password_file_}, 0, nullptr},
+      {"account exists", {"account", "add", "sales@single.example", "--password-file", password_file_}, EX_DATAERR, nullptr},
+      {"account in an unknown domain", {"account", "add", "x@unknown.example"}, EX_DATAERR, nullptr},
+      {"new password", {"account", "passwd", "admin@example.com", "--password-file", password_file_}, 0, nullptr},
+      {"password of no account", {"account", "passwd", "nobody@example.com"}, EX_DATAERR, nullptr},
+      {"set a setting", {"setting", "set", "example.com\\\\IPAddress", "192.0.2.9"}, 0, nullptr},
+      {"get it in another case", {"setting", "get", "EXAMPLE.COM\\\\ipaddress"}, 0, "192.0.2.9\n"},
+      {"missing setting", {"setting", "get", "example.com\\\\NullAccount"}, EX_DATAERR, nullptr},
+      {"list settings", {"setting", "list", "example.com\\\\"}, 0, "example.com\\\\IPAddress=192.0.2.9"},
+      {"no such list", {"list", "show", "sales@example.com"}, EX_DATAERR, nullptr},
+      {"unknown verb", {"domain", "remove", "x"}, EX_USAGE, nullptr},
+      {"help", {"setting", "--help"}, 0, "usage: vexhost setting"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> words = c.words;
+    words.insert(words.end(), {"--home", root});
+    const Result r = Run(words);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    if (c.output != nullptr) {
+      EXPECT_NE(r.out.find(c.output), std::string::npos) << r.out;
+    }
+  }
+  auto store = OpenStore();
+  EXPECT_TRUE(VerifyPassword("second", store->AccountHash("admin@example.com").value_or("")));
+  EXPECT_EQ(store->ReadSetting(DomainTypeKey("single.example")).value_or(""), "2");
+}
+
+TEST_F(CommandsTest, ListShowsSettingsAndMembers) {
+  Init();
+  {
+    auto store = OpenStore();
+    store->WriteSetting("example.com\\sales\\Type", "8");
+    store->WriteSetting("example.com\\sales\\PostAllow", "M");
+    store->WriteSetting("example.com\\sales\\ListOwner", "admin@example.com");
+  }
+  MakeDirectories(home_.domains() + "example.com/sales", 0700);
+  test::WriteFile(home_.domains() + "example.com/sales/member.txt", "<user1@example.org>\r\nuser2@example.net\r\n");
+  const Result r = Run({"list", "show", "Sales@Example.com", "--home", home_.root()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (const char *line : {"  JoinAllow = A (default)\n", "  ListAllow = A (default)\n", "  PostAllow = M\n",
+                           "  Type = 8\n", "  ListOwner = admin@example.com\n", "  <user1@example.org>\n",
+                           "  user2@example.net\n"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+  }
+}
+
+TEST_F(CommandsTest, UsageAndHelp) {
+  EXPECT_EQ(Run({}).code, EX_USAGE);
+  EXPECT_EQ(Run({"frobnicate"}).code, EX_USAGE);
+  EXPECT_EQ(Run({"--help"}).code, 0);
+  for (const char *command : {"init", "deliver", "domain", "account", "setting", "list"}) {
+    SCOPED_TRACE(command);
+    const Result r = Run({command, "--help"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find(std::string("usage: vexhost ") + command), std::string::npos) << r.out;
+  }
+  // Without --home or VEXHOST_HOME the home is $HOME/.vexhost (here the test's own folder).
+  EXPECT_EQ(Run({"domain", "list"}).code, EX_CONFIG);
+  test::WriteFile(password_file_, "pw\n");
+  EXPECT_EQ(Run({"init", "--password-file", password_file_}, "", {{"VEXHOST_HOME", home_.root()}}).code, 0);
+  EXPECT_TRUE(home_.Exists());
+}
+
+}  // namespace
+}  // namespace vex::host

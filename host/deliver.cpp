@@ -1,0 +1,243 @@
+// deliver.cpp - "vexhost deliver": hands message files to the module, as a pipe transport would.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "address.h"
+#include "args.h"
+#include "commands.h"
+#include "eventlog.h"
+#include "exit_codes.h"
+#include "module.h"
+#include "platform_setup.h"
+#include "services.h"
+#include "setting_keys.h"
+#include "vorrel/tls.h"
+
+namespace vex::host {
+namespace {
+
+constexpr char kUsage[] =
+    "usage: vexhost deliver [--home DIR] [--module PATH] [--sender ADDRESS]\n"
+    "                       [--recipient ADDRESS] [--threads N] [FILE... | -]\n"
+    "\n"
+    "Hands each message file (or standard input, with no FILE or \"-\") to the\n"
+    "module's MailExtension.  The envelope sender defaults to the address in\n"
+    "the message's From: line; the recipient to listmanager@<first domain>.\n"
+    "--threads N handles up to N files at once.\n"
+    "\n"
+    "Exit: 0 all handled, 64 usage, 65 bad message or address, 66 a file is\n"
+    "missing, 75 the module failed on a message, 78 no home or no module.\n"
+    "With several files the highest of their codes is returned.\n";
+
+constexpr char kListManagerLocal[] = "listmanager@";
+constexpr int kMaxThreads = 64;
+constexpr int kEventLevelError = 1;
+constexpr size_t kHeaderScanLimit = 65536;
+constexpr size_t kCopyBuffer = 65536;
+constexpr uint32_t kDefaultDomainType = 1;
+
+// FromAddress - the address of the message's first From: line, empty when none or too long
+std::string FromAddress(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  size_t scanned = 0;
+  while (scanned < kHeaderScanLimit && std::getline(in, line)) {
+    scanned += line.size() + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) break;  // end of the header
+    if (line.size() >= 5 && strncasecmp(line.c_str(), "From:", 5) == 0) {
+      std::string address = BareAddress(std::string_view(line).substr(5));
+      return address.size() < kHostTextSize ? address : std::string();
+    }
+  }
+  return {};
+}
+
+// SpoolStdin - standard input into a file of the home's tmp/, its path or empty
+std::string SpoolStdin(const Home &home) {
+  std::string path = home.tmp() + "stdin.XXXXXX";
+  const int fd = mkstemp(path.data());
+  if (fd < 0) return {};
+  std::string buffer(kCopyBuffer, '\0');
+  bool ok = true;
+  while (ok) {
+    const ssize_t got = read(STDIN_FILENO, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    for (ssize_t done = 0; ok && done < got;) {
+      const ssize_t n = write(fd, buffer.data() + done, static_cast<size_t>(got - done));
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      done += std::max<ssize_t>(n, 0);
+    }
+  }
+  ok = close(fd) == 0 && ok;
+  if (!ok) {
+    unlink(path.c_str());
+    return {};
+  }
+  return path;
+}
+
+// Job - what every worker shares
+struct Job {
+  const Module *module;
+  DWORD slot;
+  const std::vector<std::string> *files;
+  std::string sender;     // empty: from each message
+  std::string recipient;
+  const Home *home;
+  std::atomic<size_t> next{0};
+  std::atomic<int> worst{kExitOk};
+};
+
+// Worse - keep the highest exit code (78 > 75 > 66 > 65: configuration first)
+void Worse(std::atomic<int> &worst, int code) {
+  int seen = worst.load();
+  while (code > seen && !worst.compare_exchange_weak(seen, code)) {
+  }
+}
+
+// DeliverOne - one file through MailExtension; its exit code
+int DeliverOne(const Job &job, const std::string &file, uint32_t sequence) {
+  char resolved[PATH_MAX];
+  if (access(file.c_str(), R_OK) != 0 || realpath(file.c_str(), resolved) == nullptr) {
+    return Fail(kExitNoInput, "cannot read " + file);
+  }
+  const std::string sender = job.sender.empty() ? FromAddress(resolved) : job.sender;
+  if (std::strlen(resolved) >= kHostTextSize) {
+    return Fail(kExitDataErr, std::string("path longer than 255 characters: ") + resolved);
+  }
+  HostContext context{};
+  context.ServiceSlot = job.slot;
+  context.SubmitContext = sequence;
+  std::memcpy(context.MessagePath, resolved, std::strlen(resolved) + 1);
+  std::memcpy(context.EnvelopeSender, sender.c_str(), sender.size() + 1);
+  std::memcpy(context.EnvelopeRecipient, job.recipient.c_str(), job.recipient.size() + 1);
+  const int rc = job.module->Mail(&context);
+  if (rc == 0) return kExitOk;
+  AppendEvent(job.home->events(), kEventLevelError, kEventModuleFailed,
+              "MailExtension failed on " + std::string(resolved) + " (" + std::to_string(rc) + ")");
+  return Fail(kExitTempFail, "the module failed on " + file + " (code " + std::to_string(rc) + ")");
+}
+
+// Work - one worker: take files until none are left
+void Work(Job &job, bool own_thread) {
+  // The module finds the service table through this thread's slot.
+  TlsSetValue(job.slot, ServiceTable());
+  if (own_thread) job.module->ThreadAttach();
+  for (size_t i = job.next.fetch_add(1); i < job.files->size(); i = job.next.fetch_add(1)) {
+    Worse(job.worst, DeliverOne(job, (*job.files)[i], static_cast<uint32_t>(i + 1)));
+  }
+  if (own_thread) job.module->ThreadDetach();
+  TlsSetValue(job.slot, nullptr);
+}
+
+}  // namespace
+
+// RunDeliver - load the module, serve the table, hand over each file
+int RunDeliver(int argc, char **argv) {
+  Args args;
+  if (!args.Parse(argc, argv, 1,
+                  {{"--help", false},
+                   {"--home", true},
+                   {"--module", true},
+                   {"--sender", true},
+                   {"--recipient", true},
+                   {"--threads", true}})) {
+    return Fail(kExitUsage, args.error() + "\n" + kUsage);
+  }
+  if (args.Has("--help")) {
+    std::cout << kUsage;
+    return kExitOk;
+  }
+  const std::string threads_text = args.Get("--threads", "1");
+  char *end = nullptr;
+  const long threads = std::strtol(threads_text.c_str(), &end, 10);
+  if (*end != '\0' || threads < 1 || threads > kMaxThreads) {
+    return Fail(kExitUsage, "--threads takes a number from 1 to " + std::to_string(kMaxThreads));
+  }
+  const std::string sender = args.Get("--sender");
+  if (sender.size() >= kHostTextSize || args.Get("--recipient").size() >= kHostTextSize) {
+    return Fail(kExitUsage, "an envelope address is longer than 255 characters");
+  }
+
+  OpenedHome opened;
+  if (const int rc = OpenExistingHome(args.Get("--home"), &opened); rc != kExitOk) return rc;
+  const Home &home = *opened.home;
+  Store &store = *opened.store;
+  std::string error;
+  if (!UseHome(home, &error)) return Fail(kExitConfig, error);
+
+  std::vector<DomainEntry> domains;
+  for (const DomainRow &row : store.Domains()) {
+    DomainEntry entry;
+    entry.id = static_cast<uint32_t>(row.id);
+    entry.name = row.name;
+    entry.names = row.aliases.empty() ? row.name : row.name + " " + row.aliases;
+    entry.ip = row.ip;
+    const auto type = store.ReadSetting(DomainTypeKey(row.name));
+    entry.type = type ? static_cast<uint32_t>(std::strtoul(type->c_str(), nullptr, 10)) : kDefaultDomainType;
+    domains.push_back(std::move(entry));
+  }
+  std::string recipient = args.Get("--recipient");
+  if (recipient.empty()) {
+    if (domains.empty()) return Fail(kExitConfig, "the home has no domain; add one or give --recipient");
+    recipient = kListManagerLocal + domains.front().name;
+  }
+
+  std::vector<std::string> files = args.operands();
+  std::string spooled;
+  if (files.empty()) files.emplace_back("-");
+  for (std::string &file : files) {
+    if (file != "-") continue;
+    if (spooled.empty()) spooled = SpoolStdin(home);
+    if (spooled.empty()) return Fail(kExitIoErr, "cannot spool standard input into " + home.tmp());
+    file = spooled;
+  }
+
+  const std::string module_path = ChooseModule(args.Get("--module"), store);
+  ServiceState state{&home, &store};
+  BindServices(&state);
+  int result = kExitOk;
+  {
+    auto module = Module::Load(module_path, domains, home.tmp(), &error);
+    if (module == nullptr) {
+      result = Fail(kExitConfig, error);
+    } else {
+      const DWORD slot = TlsAlloc();
+      if (slot == TLS_OUT_OF_INDEXES) {
+        result = Fail(kExitTempFail, "no thread-local slot for the service table");
+      } else {
+        Job job{module.get(), slot, &files, sender, recipient, &home};
+        const size_t workers = std::min(static_cast<size_t>(threads), files.size());
+        if (workers <= 1) {
+          Work(job, false);
+        } else {
+          std::vector<std::thread> pool;
+          for (size_t i = 0; i < workers; ++i) pool.emplace_back(Work, std::ref(job), true);
+          for (std::thread &worker : pool) worker.join();
+        }
+        result = job.worst.load();
+        TlsFree(slot);
+      }
+    }
+  }
+  BindServices(nullptr);
+  if (!spooled.empty()) unlink(spooled.c_str());
+  return result;
+}
+
+}  // namespace vex::host

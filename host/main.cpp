@@ -1,0 +1,52 @@
+// main.cpp - vexhost: the command-line mail host that runs the list-manager module.
+#include <cstring>
+#include <iostream>
+#include <string_view>
+
+#include "commands.h"
+#include "exit_codes.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: vexhost COMMAND [OPTIONS] [ARGS]\n"
+    "\n"
+    "Commands (each takes --help, and --home DIR to choose the home):\n"
+    "  init        create a working home with one domain and an administrator\n"
+    "  deliver     hand message files to the list-manager module\n"
+    "  domain      add or list the domains the home serves\n"
+    "  account     add an account or change its password\n"
+    "  setting     read or write a setting\n"
+    "  list        show a list's settings and members\n"
+    "\n"
+    "The home is --home DIR, else $VEXHOST_HOME, else $HOME/.vexhost.\n";
+
+struct Command {
+  std::string_view name;
+  int (*run)(int argc, char **argv);
+};
+
+constexpr Command kCommands[] = {
+    {"init", vex::host::RunInit},         {"deliver", vex::host::RunDeliver}, {"domain", vex::host::RunDomain},
+    {"account", vex::host::RunAccount},   {"setting", vex::host::RunSetting}, {"list", vex::host::RunList},
+};
+
+}  // namespace
+
+// main - dispatch to the command named by the first word
+int main(int argc, char **argv) {
+  if (argc < 2) {
+    std::cerr << kUsage;
+    return vex::host::kExitUsage;
+  }
+  const std::string_view word = argv[1];
+  if (word == "--help" || word == "-h" || word == "help") {
+    std::cout << kUsage;
+    return vex::host::kExitOk;
+  }
+  for (const Command &command : kCommands) {
+    if (command.name == word) return command.run(argc - 1, argv + 1);
+  }
+  std::cerr << "vexhost: unknown command " << word << "\n" << kUsage;
+  return vex::host::kExitUsage;
+}

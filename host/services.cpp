@@ -1,0 +1,160 @@
+// services.cpp - the service table vexhost hands the module.
+#include "services.h"
+
+#include <algorithm>
+#include <atomic>
+#include <optional>
+#include <cstring>
+
+#include "address.h"
+#include "eventlog.h"
+#include "outbox.h"
+#include "passwords.h"
+#include "vex/codes.h"
+
+namespace vex::host {
+namespace {
+
+constexpr int kEventLevelError = 1;
+constexpr unsigned kAccountDirMode = 0700;
+
+std::atomic<const ServiceState *> g_state{nullptr};
+
+// IsModuleKey - the module's keys are "domain\name\value"; host keys hold no backslash
+bool IsModuleKey(const char *key) { return key != nullptr && std::strchr(key, '\\') != nullptr; }
+
+// Unused - slots 2, 6, 7, 8 and 10
+int Unused() { return kHostNotServed; }
+
+// Entry - one table entry; the explicit slot type makes a signature mismatch a compile error
+template <typename SlotProc>
+HostService Entry(SlotProc proc) {
+  return reinterpret_cast<HostService>(proc);
+}
+
+}  // namespace
+
+// BindServices - the state the entries work on
+void BindServices(const ServiceState *state) { g_state.store(state); }
+
+// ServiceTable - the twelve slots
+HostService *ServiceTable() {
+  static HostService table[kHostServiceCount] = {
+      Entry<HostSubmitProc>(&SubmitMessage),       Entry<HostLogEventProc>(&LogEvent),
+      Entry<HostUnusedProc>(&Unused),              Entry<HostCreateSettingProc>(&CreateSetting),
+      Entry<HostReadSettingProc>(&ReadSetting),    Entry<HostWriteSettingProc>(&WriteSetting),
+      Entry<HostUnusedProc>(&Unused),              Entry<HostUnusedProc>(&Unused),
+      Entry<HostUnusedProc>(&Unused),              Entry<HostCheckPasswordProc>(&CheckPassword),
+      Entry<HostUnusedProc>(&Unused),              Entry<HostAccountFileProc>(&AccountFile)};
+  return table;
+}
+
+// SubmitMessage - slot 0: into the outbox, then to the submission command
+int SubmitMessage(const char *path, const char *sender, const char *recipient, uint32_t /*context*/) {
+  const ServiceState *state = g_state.load();
+  if (state == nullptr || path == nullptr || path[0] == '\0') return kInvalidArgument;
+  const std::string from = sender != nullptr ? sender : "";
+  const std::string to = recipient != nullptr ? recipient : "";
+  std::string delivered;
+  std::string error;
+  if (!DeliverToMaildir(state->home->outbox(), path, from, to, &delivered, &error)) {
+    AppendEvent(state->home->events(), kEventLevelError, kEventOutboxFailed, "outbox: " + error);
+    return kHostWriteFault;
+  }
+  // The Maildir copy is the message of record; the command reads it, not
+  // the caller's file, which goes away as soon as this returns.
+  const std::optional<std::string> command = state->store->ReadSetting(kSubmitCommandKey);
+  if (!command) return kHostOk;
+  const std::vector<std::string> argv = SubmissionArgv(*command, from, to);
+  if (argv.empty()) return kHostOk;
+  if (!RunSubmission(argv, delivered, &error)) {
+    AppendEvent(state->home->events(), kEventLevelError, kEventSubmitFailed,
+                "submission of " + delivered + " failed: " + error);
+  }
+  // The message is safe in the outbox either way; the event says it still needs sending.
+  return kHostOk;
+}
+
+// LogEvent - slot 1
+int LogEvent(int level, int code, const char *text) {
+  const ServiceState *state = g_state.load();
+  if (state == nullptr) return kInvalidArgument;
+  return AppendEvent(state->home->events(), level, code, text != nullptr ? text : "") ? kHostOk : kHostWriteFault;
+}
+
+// CreateSetting - slot 3: never replaces a value
+int CreateSetting(const char *key, const char *value) {
+  const ServiceState *state = g_state.load();
+  if (state == nullptr || !IsModuleKey(key) || value == nullptr) return kInvalidArgument;
+  switch (state->store->CreateSetting(key, value)) {
+    case PutResult::kCreated:
+      return kHostOk;
+    case PutResult::kExists:
+      return kHostSettingExists;
+    case PutResult::kFailed:
+      break;
+  }
+  return kHostWriteFault;
+}
+
+// ReadSetting - slot 4: the caller's default stays unless the key has a value
+int ReadSetting(const char *key, char *value, int size) {
+  const ServiceState *state = g_state.load();
+  if (state == nullptr || !IsModuleKey(key) || value == nullptr || size <= 0) return kInvalidArgument;
+  const std::optional<std::string> stored = state->store->ReadSetting(key);
+  if (!stored) return kNotFound;
+  const size_t n = std::min(stored->size(), static_cast<size_t>(size) - 1);
+  std::memcpy(value, stored->data(), n);
+  value[n] = '\0';
+  return kHostOk;
+}
+
+// WriteSetting - slot 5
+int WriteSetting(const char *key, const char *value) {
+  const ServiceState *state = g_state.load();
+  if (state == nullptr || !IsModuleKey(key) || value == nullptr) return kInvalidArgument;
+  return state->store->WriteSetting(key, value) ? kHostOk : kHostWriteFault;
+}
+
+// CheckPassword - slot 9: one-way hash, constant-time compare, same cost for unknown accounts
+int CheckPassword(const char *address, const char *password) {
+  const ServiceState *state = g_state.load();
+  if (state == nullptr || address == nullptr || password == nullptr) return kHostWrongPassword;
+  const std::optional<std::string> hash = state->store->AccountHash(BareAddress(address));
+  if (!hash) {
+    VerifyNothing(password);
+    return kHostWrongPassword;
+  }
+  return VerifyPassword(password, *hash) ? kHostOk : kHostWrongPassword;
+}
+
+// AccountFile - slot 11: bounded copy of the account file's path
+int AccountFile(const char *address, const char *name, char *path, int size) {
+  const ServiceState *state = g_state.load();
+  if (path == nullptr || size <= 0) return kInvalidArgument;
+  path[0] = '\0';
+  if (state == nullptr) return kInvalidArgument;
+  std::string full;
+  if (const int rc = AccountFilePath(*state->home, address, name, true, &full); rc != kHostOk) return rc;
+  if (full.size() >= static_cast<size_t>(size)) return kHostBufferTooSmall;
+  std::memcpy(path, full.c_str(), full.size() + 1);
+  return kHostOk;
+}
+
+// AccountFilePath - <home>/domains/<domain>/<local>/<name>
+int AccountFilePath(const Home &home, const char *address, const char *name, bool create, std::string *path) {
+  if (address == nullptr || name == nullptr || !IsValidAddress(address) || !IsSafeFileName(name)) {
+    return kHostInvalidName;
+  }
+  const std::string account = LowerAscii(address);
+  const size_t at = account.rfind('@');
+  const std::string local = account.substr(0, at);
+  // A local part may be valid mail and still not be a fit directory name.
+  if (!IsSafeFileName(local)) return kHostInvalidName;
+  const std::string dir = home.domains() + account.substr(at + 1) + "/" + local + "/";
+  if (create && !MakeDirectories(dir, kAccountDirMode)) return kHostWriteFault;
+  *path = dir + name;
+  return kHostOk;
+}
+
+}  // namespace vex::host

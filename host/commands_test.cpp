@@ -240,8 +240,7 @@ TEST_F(CommandsTest, DeliverNeedsAHomeAndAModule) {
   Init();
   EXPECT_EQ(Run({"deliver", "--home", home_.root(), "--module", dir_.path() + "/none.so", message}).code, EX_CONFIG);
   // A library without the entry points is no module.
-  EXPECT_EQ(Run({"deliver", "--home", home_.root(), "--module", home_.bin() + "qbxuserreg.so", message}).code,
-            EX_CONFIG);
+  EXPECT_EQ(Run({"deliver", "--home", home_.root(), "--module", VEXHOST_NOT_A_MODULE, message}).code, EX_CONFIG);
 }
 
 TEST_F(CommandsTest, DeliverReadsStandardInputAndCleansUp) {
@@ -347,6 +346,62 @@ TEST_F(CommandsTest, UsageAndHelp) {
   test::WriteFile(password_file_, "pw\n");
   EXPECT_EQ(Run({"init", "--password-file", password_file_}, "", {{"VEXHOST_HOME", home_.root()}}).code, 0);
   EXPECT_TRUE(home_.Exists());
+}
+
+TEST_F(CommandsTest, ExamplesGetTheAnswersTheirReadmeGives) {
+  const std::string examples = VEXHOST_EXAMPLES;
+  ASSERT_EQ(Run({"init", "--home", home_.root(), "--password-file", examples + "/demo-password"}).code, 0);
+  ASSERT_EQ(Run({"domain", "add", "single.example", "--type", "2", "--home", home_.root()}).code, 0);
+  struct Case {
+    const char *file;
+    const char *answer;
+  } cases[] = {
+      {"good_addlist.eml", "    Created list sales@example.com."},
+      {"existing_list.eml", "*** list already exists."},
+      {"wrong_password.eml", "    Password for admin@example.com is incorrect."},
+      {"no_password.eml", "    No password was specified."},
+      {"no_command.eml", "Did not find any command in your message."},
+      {"multipart.eml", "The List Manager supports the following text-only messages."},
+      {"lists_not_allowed.eml", "*** lists not allowed in this domain."},
+  };
+  // Through the real module, in order: the second request meets the list the first made.
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    for (const std::string &file : test::FilesIn(home_.outbox() + "new")) std::filesystem::remove(file);
+    const Result r = Run({"deliver", "--home", home_.root(), "--module", VEXHOST_MODULE, examples + "/" + c.file});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto replies = test::FilesIn(home_.outbox() + "new");
+    ASSERT_EQ(replies.size(), 1u);
+    const std::string reply = test::ReadFile(replies[0]);
+    EXPECT_NE(reply.find(c.answer), std::string::npos) << reply;
+    EXPECT_NE(reply.find("Subject: Message Processing Results."), std::string::npos) << reply;
+  }
+  const Result list = Run({"list", "show", "sales@example.com", "--home", home_.root()});
+  EXPECT_NE(list.out.find("  <user1@example.org>\n  user2@example.net\n  Carol Example <carol@example.com>\n"),
+            std::string::npos)
+      << list.out;
+  EXPECT_NE(list.out.find("  PostAllow = M\n"), std::string::npos) << list.out;
+}
+
+TEST_F(CommandsTest, ExamplesCarryTheDemoPassword) {
+  const std::string examples = VEXHOST_EXAMPLES;
+  std::string password = test::ReadFile(examples + "/demo-password");
+  ASSERT_FALSE(password.empty());
+  password = password.substr(0, password.find('\n'));
+  for (const char *name : {"good_addlist.eml", "existing_list.eml", "no_command.eml", "multipart.eml",
+                           "lists_not_allowed.eml"}) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(test::ReadFile(examples + "/" + name).find("password " + password), std::string::npos);
+  }
+  for (const char *name : {"wrong_password.eml", "no_password.eml"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(test::ReadFile(examples + "/" + name).find(password), std::string::npos);
+  }
+  ASSERT_EQ(Run({"init", "--home", home_.root(), "--password-file", examples + "/demo-password"}).code, 0);
+  EXPECT_TRUE(VerifyPassword(password, OpenStore()->AccountHash("admin@example.com").value_or("")));
+  struct stat info {};
+  ASSERT_EQ(stat(home_.registry().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 }  // namespace

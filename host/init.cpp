@@ -1,4 +1,6 @@
 // init.cpp - "vexhost init": a working home with one domain and one administrator.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <iostream>
 
@@ -31,6 +33,7 @@ constexpr char kDefaultDomain[] = "example.com";
 constexpr char kDefaultAdmin[] = "admin";
 constexpr char kFirstDomainType[] = "1";
 constexpr int kEventLevelInfo = 3;
+constexpr mode_t kDatabaseMode = 0600;
 
 // CopyPlugin - a real copy (the plug-in loader refuses links), executable
 bool CopyPlugin(const std::string &from, const std::string &to, std::string *error) {
@@ -121,6 +124,8 @@ int RunInit(int argc, char **argv) {
   if (!UseHome(home, &error) || !SetPluginType(plugin_type, &error)) return Fail(kExitIoErr, error);
   auto store = Store::Open(home.registry(), &error);
   if (store == nullptr) return Fail(kExitIoErr, error);
+  // Password hashes and every list's settings live here, whatever folder --home named.
+  chmod(home.registry().c_str(), kDatabaseMode);
   DomainRow row{0, domain, "", ""};
   if (store->AddDomain(&row) == PutResult::kFailed || !store->WriteSetting(DomainTypeKey(domain), kFirstDomainType)) {
     return Fail(kExitIoErr, "cannot store the domain " + domain);

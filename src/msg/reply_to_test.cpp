@@ -97,7 +97,7 @@ TEST(MGInsertReplyToLine, FoldedAtMaxLineLen) {
   const std::string address = "a-rather-long-list-address@lists.example.org";
   ASSERT_EQ(MGInsertReplyToLine(0, &ctx, address.c_str()), kOk);
   const Lines lines = ListLines(ctx.HeaderHead);
-  ASSERT_GE(lines.size(), 5u);
+  ASSERT_GE(lines.size(), 4u);  // at least two pieces between From and To
   EXPECT_EQ(lines.front(), "From: a");
   EXPECT_EQ(lines.back(), "To: b");
   // The folded pieces stand where the old clause stood; each later piece

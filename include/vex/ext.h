@@ -236,7 +236,7 @@ VEX_API int MessageToManager(HostContext *Context);
  * ListManagerAddress is the list's owner when no "listowner" line is given.
  * Returns 0 (kInvalidArgument for a null argument).
  */
-VEX_API int ListManagerAdd(HostContext *Context, struct MGContext *Reply, const char *ListManagerAddress,
+VEX_API int ListManagerAdd(const HostContext *Context, struct MGContext *Reply, const char *ListManagerAddress,
                            struct MGContext *Request);
 
 /*

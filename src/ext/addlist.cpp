@@ -170,7 +170,7 @@ VEX_API char *GetFieldValue(const char *Line, const char *FieldName, char *Out, 
 }
 
 // ListManagerAdd - carry out an authorised "addlist"
-VEX_API int ListManagerAdd(HostContext *Context, MGContext *Reply, const char *ListManagerAddress,
+VEX_API int ListManagerAdd(const HostContext *Context, MGContext *Reply, const char *ListManagerAddress,
                            MGContext *Request) {
   using namespace vex::ext;
   if (Context == nullptr || Reply == nullptr || Request == nullptr) return kInvalidArgument;

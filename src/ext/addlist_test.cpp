@@ -128,10 +128,10 @@ TEST(ListManagerAdd, SettingsAndMembers) {
   FakeHost host;
   HostState &state = host.state();
   Ready(state);
-  const Lines reply = RunAddList(host, {"  DOMAIN example.com", "\tListName staff  ", "joinallow a", "listallow M",
-                                 "postallow  p ", "listmanager boss@example.com", "unknown line", "Members",
-                                 "  <user1@example.com>", "user2@example.com", "no at sign here", "",
-                                 "\t x@y.org trailing  "});
+  const Lines reply =
+      RunAddList(host, {"  DOMAIN example.com", "\tListName staff  ", "joinallow a", "listallow M", "postallow  p ",
+                        "listmanager boss@example.com", "unknown line", "Members", "  <user1@example.com>",
+                        "user2@example.com", "no at sign here", "", "\t x@y.org trailing  "});
   EXPECT_EQ(reply, Lines{"    Created list staff@example.com."});
   EXPECT_EQ(state.written, (Pairs{{"example.com\\staff\\ListAllow", "M"},
                                   {"example.com\\staff\\PostAllow", "p"},
@@ -147,8 +147,8 @@ TEST(ListManagerAdd, LaterFieldLinesWinAndOwnerIsKept) {
   FakeHost host;
   HostState &state = host.state();
   Ready(state);
-  const Lines reply = RunAddList(host, {"listname first", "listname staff", "domain example.com", "listowner  owner@x.org",
-                                 "listmanager", "members"});
+  const Lines reply = RunAddList(host, {"listname first", "listname staff", "domain example.com",
+                                        "listowner  owner@x.org", "listmanager", "members"});
   EXPECT_EQ(reply, Lines{"    Created list staff@example.com."});
   EXPECT_EQ(state.written, (Pairs{{"example.com\\staff\\ListOwner", "owner@x.org"}}));
 }

@@ -145,7 +145,7 @@ void RunAddList(Message &m) {
     HostLogEvent(m.host, kEventBadPassword, "ListManager bad password %s", m.sender);
     return;
   }
-  ListManagerAdd(const_cast<HostContext *>(&m.host), &m.reply, m.list_manager, &m.request);
+  ListManagerAdd(&m.host, &m.reply, m.list_manager, &m.request);
 }
 
 // RunCommands - pass 2: echo the body's lines up to the command and run it; true when one was found

@@ -24,8 +24,8 @@ constexpr const char *kAdmin = "admin@example.com";
 // Stands for the completion line, whose date is checked by pattern.
 constexpr const char *kCompleted = "<completed>";
 
-const std::regex kCompletedLine(
-    R"(Completed processing request on [A-Z][a-z]{2}, \d{1,2} [A-Z][a-z]{2} \d{4} \d{2}:\d{2}:\d{2}( [+-]\d{4}| GMT)?)");
+const std::regex kCompletedLine(R"(Completed processing request on )"
+                                R"([A-Z][a-z]{2}, \d{1,2} [A-Z][a-z]{2} \d{4} \d{2}:\d{2}:\d{2}( [+-]\d{4}| GMT)?)");
 
 // WithHeader - a request from the administrator to the list manager
 Lines WithHeader(const Lines &body, const Lines &extra_header = {}) {

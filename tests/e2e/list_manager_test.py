@@ -285,6 +285,12 @@ class ListManagerTest(unittest.TestCase):
              [], [""] + HELP_TEXT +
              ["", "Did not find any command in your message.",
               "Sending help message.", ""], None),
+            # The line reader hands out a long line in pieces of 3998 characters.
+            ("a long line is echoed in pieces",
+             ["x" * 5000, "password demo-only-Tq83vLx", "addlist",
+              "domain example.com", "listname long", "members"],
+             [" 1: " + "x" * 3998, " 2: " + "x" * 1002, " 3: addlist",
+              "    Created list long@example.com."], "long"),
         ]
         for i, (name, body, expected, listname) in enumerate(cases):
             with self.subTest(name):
@@ -327,6 +333,31 @@ class ListManagerTest(unittest.TestCase):
         self.assertEqual(self.home.member_file("staff"),
                          b"<user1@domain1>\r\nplain@example.org  \r\n"
                          b"last@example.net\r\n")
+
+    def test_header_only_request_gets_the_help_text(self):
+        path = self.home.write_message(
+            "header-only.eml",
+            b"From: admin@example.com\r\nTo: listmanager@example.com\r\n"
+            b"Subject: addlist\r\n")
+        self.home.deliver(path)
+        assert_lines(self, self.one_reply(), reply_header() + [""] + HELP_TEXT + [
+            "", "Did not find any command in your message.",
+            "Sending help message.", ""] + completion())
+        self.assertEqual(self.new_settings(), {})
+
+    def test_addlist_without_members_line(self):
+        # Without "members" the list starts empty: the header's addresses are
+        # never taken for members.
+        body = ["password demo-only-Tq83vLx", "addlist", "domain example.com",
+                "listname empty", "listowner owner@example.com"]
+        reply = self.deliver_body(body)
+        assert_lines(self, reply, reply_header() + [
+            " 1: addlist", "    Created list empty@example.com."] + completion())
+        self.assertEqual(self.new_settings(), {
+            "example.com\\empty\\Type": "8",
+            "example.com\\empty\\ListOwner": "owner@example.com",
+        })
+        self.assertEqual(self.home.member_file("empty"), b"")
 
     def test_lf_and_crlf_requests_give_the_same_report(self):
         for newline in ("\r\n", "\n"):

@@ -92,9 +92,11 @@ VEX_BEGIN_DECLS
  * field has its natural width: the handle and both pointers are 64-bit.
  *
  * Reading: Buffer holds BufferSize bytes, the buffered file text followed by
- * a NUL; BufferOffset is the file offset of Buffer[0]; Position is the start
- * of the next line.  The line last returned is a NUL-terminated string inside
- * the buffer, valid until the next call on the record.
+ * a NUL; Pending is the length of that text (code that empties the buffer
+ * sets it to 0 with Buffer[0]); BufferOffset is the file offset of
+ * Buffer[0]; Position is the start of the next line.  The line last returned
+ * is a NUL-terminated string inside the buffer, valid until the next call on
+ * the record.
  * Writing: Position is the end of the pending text and Pending its length;
  * Dirty is set from the first write until a flush.
  */
@@ -103,7 +105,7 @@ typedef struct FileCR {
   char *Buffer;          /* start of the buffer */
   char *Position;        /* next line (reading) or end of pending text (writing) */
   int64_t BufferOffset;  /* file offset of Buffer[0] while reading */
-  uint32_t Pending;      /* bytes waiting to be written */
+  uint32_t Pending;      /* bytes waiting to be written, or buffered text read */
   uint32_t BufferSize;   /* size of Buffer in bytes */
   uint32_t Dirty;        /* set by a write, cleared by a flush */
   uint32_t Owned;        /* the buffer was allocated by OpenFileCR */

@@ -68,8 +68,12 @@ void FullName(const char *Name, char *Out, size_t OutSize);
 // Line-buffer I/O steps shared by the FH wrappers and the seek.
 // Restores the line ending that the last ReadFileCR zeroed.
 void RestoreLineEnd(FileCR *Record);
-// Length of the buffered read text (the line ending restored first).
+// Length of the buffered read text (the line ending restored first); a
+// reading record's Pending is set to it.
 size_t BufferedLength(FileCR *Record);
+// ReadFileCR after its checks: Record is bound to a live platform handle and
+// has its buffer and position; Line is not null.
+int ReadLine(FileCR *Record, char **Line);
 
 // Win32 write outcome to the layer's code: disk full or any other failure.
 int WriteFailureCode();

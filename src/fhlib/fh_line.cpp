@@ -60,7 +60,11 @@ VEX_API int FHReadFileCR(FileHandleEntry *Handle, char **Line) {
   if (entry == nullptr) return kBadHandle;
   if (!vex::fh::LineBufferOpen(entry)) return kFileNotOpen;
   if (entry->Virtual) return MUMReadFileCR(Handle, Line);
-  return ReadFileCR(0, entry->CR.Handle, &entry->CR, Line);
+  // ReadFileCR's checks, those the entry does not already prove.
+  if (Line == nullptr) return kInvalidArgument;
+  if (!vex::fh::IsPlatformHandle(entry->CR.Handle)) return kBadHandle;
+  if (entry->CR.Position == nullptr) return kFileNotOpen;
+  return vex::fh::ReadLine(&entry->CR, Line);
 }
 
 // FHWriteFileCR - buffer a line and its CR LF

@@ -1,10 +1,15 @@
 // line_io.cpp - line buffers on platform handles: reading lines whatever
 // their endings, writing CR LF lines, flushing and closing.
 //
-// Reading keeps the buffered text NUL-terminated.  The line handed out ends
-// where its first ending byte was zeroed; the next call puts that byte back
-// first, so the buffer mirrors the file again before the next line is sought
-// (a seek inside the buffer relies on that).  The scan for the next ending
+// Reading keeps the buffered text NUL-terminated and its length in Pending.
+// NUL bytes of the file are turned into "?" as they are read, so the text
+// holds no NUL and its end is known without looking for one: the search for
+// a line ending looks for CR and LF only, in one pass, and stops at the end.
+// (glibc's memchr, once for LF and once for CR before it, measured slower at
+// mail's short lines: two calls a line cost more than they save.)  The line
+// handed out ends where its first ending byte was zeroed; the next call
+// puts that byte back first, so the buffer mirrors the file again before the
+// next line is sought (a seek inside the buffer relies on that).  The search
 // starts at the position and never goes back over text already returned.
 #include <cstdlib>
 #include <cstring>
@@ -24,25 +29,40 @@ namespace {
 // that keeps the end-of-text mark.
 constexpr uint32_t kMinLineBuffer = kFHMinLineBuffer;
 
-// FindStop - first CR, LF or NUL in [p, limit); the buffered text's
-// terminator guarantees one before limit.  CR (13), LF (10) and NUL are all
-// at most 13: one unsigned minimum finds every candidate of a block, and the
-// rare other control bytes among them are passed over one by one.
-char *FindStop(char *p, const char *limit) {
+// FindEnding - first CR or LF in [p, end), or end when there is none.
+// Blocks of 16 bytes are read while they stay inside the buffer (limit is its
+// end); a hit past the text's end does not count.
+inline char *FindEnding(char *p, char *end, const char *limit) {
 #if defined(__SSE2__)
-  const __m128i thirteen = _mm_set1_epi8(13);
-  while (limit - p >= 16) {
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  // Two blocks at a time while lines run long; one at a time near the end.
+  while (p < end && limit - p >= 32) {
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16));
+    const __m128i first_hits = _mm_or_si128(_mm_cmpeq_epi8(first, cr), _mm_cmpeq_epi8(first, lf));
+    const __m128i second_hits = _mm_or_si128(_mm_cmpeq_epi8(second, cr), _mm_cmpeq_epi8(second, lf));
+    if (_mm_movemask_epi8(_mm_or_si128(first_hits, second_hits)) != 0) {
+      const auto mask = static_cast<unsigned>(_mm_movemask_epi8(first_hits)) |
+                        static_cast<unsigned>(_mm_movemask_epi8(second_hits)) << 16;
+      char *hit = p + __builtin_ctz(mask);
+      return hit < end ? hit : end;
+    }
+    p += 32;
+  }
+  while (p < end && limit - p >= 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, thirteen), bytes)));
-    for (; mask != 0; mask &= mask - 1) {
-      char *candidate = p + __builtin_ctz(mask);
-      if (*candidate == '\r' || *candidate == '\n' || *candidate == '\0') return candidate;
+    const auto mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))));
+    if (mask != 0) {
+      char *hit = p + __builtin_ctz(mask);
+      return hit < end ? hit : end;
     }
     p += 16;
   }
 #endif
-  while (p < limit && *p != '\r' && *p != '\n' && *p != '\0') ++p;
-  return p;
+  while (p < end && *p != '\r' && *p != '\n') ++p;
+  return p < end ? p : end;
 }
 
 // Bound - true when the record is bound to this live platform handle
@@ -76,7 +96,7 @@ void Mark(FileCR *record, const char *end, char mark) {
 
 // RestoreLineEndFor - put back the ending byte the last line's return zeroed
 // and tell what a refill must know about the text handed out last
-Carry RestoreLineEndFor(FileCR *record) {
+[[gnu::always_inline]] inline Carry RestoreLineEndFor(FileCR *record) {
   char *buffer = record->Buffer;
   char *position = record->Position;
   if (buffer == nullptr || position == nullptr || position == buffer) return Carry::kNone;
@@ -100,8 +120,9 @@ Carry RestoreLineEndFor(FileCR *record) {
   return at_end && mark == kMarkPiece ? Carry::kPiece : Carry::kNone;
 }
 
-// TakeLine - hand out the line [start, stop) ended at stop
-int TakeLine(FileCR *record, char *start, char *stop, char **line) {
+// TakeLine - hand out the line [start, stop) ended at stop; end is the end
+// of the buffered text
+inline int TakeLine(FileCR *record, char *start, char *stop, const char *end, char **line) {
   const char ending = *stop;
   const char partner = ending == '\n' ? '\r' : '\n';
   *stop = '\0';
@@ -112,7 +133,7 @@ int TakeLine(FileCR *record, char *start, char *stop, char **line) {
     ++next;  // CR LF or LF CR: one line ending
     single = false;
   }
-  if (*next == '\0') Mark(record, next, single ? ending : kMarkNone);
+  if (next == end) Mark(record, next, single ? ending : kMarkNone);
   record->Position = next;
   return kOk;
 }
@@ -152,7 +173,83 @@ void RestoreLineEnd(FileCR *Record) { RestoreLineEndFor(Record); }
 // BufferedLength - length of the read text, line ending restored
 size_t BufferedLength(FileCR *Record) {
   RestoreLineEndFor(Record);
-  return std::strlen(Record->Buffer);
+  // Counted rather than taken from Pending: a NUL the caller wrote into a
+  // line handed out ends the text there, and the reader refills from the
+  // file at that byte.
+  const size_t length = std::strlen(Record->Buffer);
+  if (!Record->Dirty) Record->Pending = static_cast<uint32_t>(length);
+  return length;
+}
+
+// ReadLine - the next line of a bound record whose buffer is open
+int ReadLine(FileCR *Record, char **Line) {
+  char *const buffer = Record->Buffer;
+  const uint32_t size = Record->BufferSize;
+  // A record holding lines to write keeps Pending for them; reading it
+  // measures the text instead.
+  const bool reading = Record->Dirty == 0;
+  Carry carry = RestoreLineEndFor(Record);
+  char *end = reading ? buffer + Record->Pending : Record->Position + std::strlen(Record->Position);
+
+  for (;;) {
+    char *start = Record->Position;
+    char *stop = FindEnding(start, end, buffer + size);
+    if (stop != end) return TakeLine(Record, start, stop, end, Line);
+
+    // No complete line left: keep the unfinished one and refill after it.
+    const auto remaining = static_cast<size_t>(end - start);
+    Record->BufferOffset += start - buffer;
+    std::memmove(buffer, start, remaining);
+    buffer[remaining] = '\0';
+    Record->Position = buffer;
+    if (reading) Record->Pending = static_cast<uint32_t>(remaining);
+    const uint64_t resume = static_cast<uint64_t>(Record->BufferOffset) + remaining;
+    if (!SetFilePointerExEx(Record->Handle, static_cast<DWORD>(resume), static_cast<LONG>(resume >> 32), nullptr,
+                            FILE_BEGIN)) {
+      return kFHReadFailed;
+    }
+    const DWORD wanted = remaining + 2 < size ? static_cast<DWORD>(size - 2 - remaining) : 0;
+    DWORD got = 0;
+    if (!ReadMore(Record->Handle, buffer + remaining, wanted, &got)) return kFHReadFailed;
+    const size_t length = remaining + got;
+    buffer[length] = '\0';
+    if (reading) Record->Pending = static_cast<uint32_t>(length);
+    end = buffer + length;
+    if (length == 0) return kEndOfFile;
+    if (remaining == 0) {
+      const size_t skip = SkipCarriedEnding(carry, buffer, length);
+      const bool after_piece = carry == Carry::kPiece;
+      carry = Carry::kNone;
+      if (skip != 0) {
+        // Look again from after the skipped bytes; a line that does not end
+        // in what is left is refilled, so pieces keep their full length.
+        Record->Position = buffer + skip;
+        if (skip == length && after_piece && skip == 1) {
+          // The skipped byte may be the first of a pair the next refill completes.
+          carry = buffer[0] == '\r' ? Carry::kLoneCr : Carry::kLoneLf;
+        }
+        continue;
+      }
+    }
+    if (got == 0) {
+      // Nothing more fitted after an unfinished line that fills the buffer:
+      // it goes out as a piece.  Otherwise the file ends inside this line:
+      // it is the last one, without ending.
+      *Line = buffer;
+      Record->Position = end;
+      Mark(Record, end, wanted == 0 ? kMarkPiece : kMarkNone);
+      return kOk;
+    }
+    start = Record->Position;
+    stop = FindEnding(start, end, buffer + size);
+    if (stop != end) return TakeLine(Record, start, stop, end, Line);
+    // A line longer than the buffer comes in pieces; an ending right after a
+    // piece belongs to it.
+    *Line = start;
+    Record->Position = end;
+    Mark(Record, end, kMarkPiece);
+    return kOk;
+  }
 }
 
 }  // namespace vex::fh
@@ -209,67 +306,7 @@ VEX_API int ReadFileCR(int Reserved, HANDLE Handle, FileCR *Record, char **Line)
   *Line = nullptr;
   if (!vex::fh::Bound(Record, Handle)) return kBadHandle;
   if (Record->Buffer == nullptr || Record->Position == nullptr) return kFileNotOpen;
-  char *const buffer = Record->Buffer;
-  const uint32_t size = Record->BufferSize;
-  const char *const limit = buffer + size;
-  vex::fh::Carry carry = vex::fh::RestoreLineEndFor(Record);
-
-  for (;;) {
-    char *start = Record->Position;
-    char *stop = vex::fh::FindStop(start, limit);
-    if (*stop != '\0') return vex::fh::TakeLine(Record, start, stop, Line);
-
-    // No complete line left: keep the unfinished one and refill after it.
-    const size_t remaining = static_cast<size_t>(stop - start);
-    Record->BufferOffset += start - buffer;
-    std::memmove(buffer, start, remaining);
-    buffer[remaining] = '\0';
-    Record->Position = buffer;
-    const uint64_t resume = static_cast<uint64_t>(Record->BufferOffset) + remaining;
-    if (!SetFilePointerExEx(Handle, static_cast<DWORD>(resume), static_cast<LONG>(resume >> 32), nullptr,
-                            FILE_BEGIN)) {
-      return kFHReadFailed;
-    }
-    const DWORD wanted = remaining + 2 < size ? static_cast<DWORD>(size - 2 - remaining) : 0;
-    DWORD got = 0;
-    if (!vex::fh::ReadMore(Handle, buffer + remaining, wanted, &got)) return kFHReadFailed;
-    const size_t end = remaining + got;
-    buffer[end] = '\0';
-    if (end == 0) return kEndOfFile;
-    if (remaining == 0) {
-      const size_t skip = vex::fh::SkipCarriedEnding(carry, buffer, end);
-      const bool after_piece = carry == vex::fh::Carry::kPiece;
-      carry = vex::fh::Carry::kNone;
-      if (skip != 0) {
-        // Look again from after the skipped bytes; a line that does not end
-        // in what is left is refilled, so pieces keep their full length.
-        Record->Position = buffer + skip;
-        if (skip == end && after_piece && skip == 1) {
-          // The skipped byte may be the first of a pair the next refill completes.
-          carry = buffer[0] == '\r' ? vex::fh::Carry::kLoneCr : vex::fh::Carry::kLoneLf;
-        }
-        continue;
-      }
-    }
-    if (got == 0) {
-      // Nothing more fitted after an unfinished line that fills the buffer:
-      // it goes out as a piece.  Otherwise the file ends inside this line:
-      // it is the last one, without ending.
-      *Line = buffer;
-      Record->Position = buffer + end;
-      vex::fh::Mark(Record, Record->Position, wanted == 0 ? vex::fh::kMarkPiece : vex::fh::kMarkNone);
-      return kOk;
-    }
-    start = Record->Position;
-    stop = vex::fh::FindStop(start, limit);
-    if (*stop != '\0') return vex::fh::TakeLine(Record, start, stop, Line);
-    // A line longer than the buffer comes in pieces; an ending right after a
-    // piece belongs to it.
-    *Line = start;
-    Record->Position = stop;
-    vex::fh::Mark(Record, stop, vex::fh::kMarkPiece);
-    return kOk;
-  }
+  return vex::fh::ReadLine(Record, Line);
 }
 
 // WriteFileCR - append a line and CR LF to the buffer

@@ -21,7 +21,9 @@ int run_of(const char *p, std::string_view chars) {
 }
 
 // pick - names[index] when within count, else nothing
-const char *pick(const char *const *names, int count, int index) {
+// (the index is 64-bit: a month of INT_MIN from a stored date must not
+// overflow when shifted to count from 0)
+const char *pick(const char *const *names, int count, long long index) {
   if (names == nullptr || index < 0 || index >= count) return "";
   return names[index] != nullptr ? names[index] : "";
 }
@@ -79,9 +81,9 @@ struct Render {
         if (next == 'i') {
           text.format("%02d", date.Minute);
         } else if (run_of(p, "m") >= 4) {
-          text.add(pick(long_months, n_long_months, date.Month - 1));
+          text.add(pick(long_months, n_long_months, date.Month - 1LL));
         } else if (run_of(p, "m") == 3) {
-          text.add(pick(short_months, n_short_months, date.Month - 1));
+          text.add(pick(short_months, n_short_months, date.Month - 1LL));
         } else if (run_of(p, "m") == 2) {
           text.format("%02d", date.Month);
         } else {

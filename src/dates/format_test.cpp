@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -94,6 +95,36 @@ TEST(DateTimeFormat, IsBoundedByTheBuffer) {
   EXPECT_EQ(Render("dd-mmmm-yyyy", date, 1, 7), "03-Mar");
   EXPECT_EQ(Render("dd-mmmm-yyyy", date, 1, 1), "");
   EXPECT_EQ(Render("v", date, 1, 5), "2024");
+}
+
+// A stored date may hold any number in each field: the extremes of the int
+// range give no name and no overflow.
+TEST(DateTimeFormat, ExtremeFieldsGiveNoName) {
+  struct Case {
+    const char *format;
+    DateValue date;
+    const char *want;
+  };
+  const Case cases[] = {
+      {"[mmm][mmmm]", {1, 2024, INT_MIN, 0, 0, 0}, "[][]"},
+      {"[mmm][mmmm]", {1, 2024, INT_MAX, 0, 0, 0}, "[][]"},
+      {"[mm][dd]", {INT_MIN, 2024, INT_MIN, 0, 0, 0}, "[-2147483648][-2147483648]"},
+      {"[th]", {INT_MAX, 2024, 1, 0, 0, 0}, "[]"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.format);
+    EXPECT_EQ(Render(c.format, c.date), c.want);
+  }
+  // Every token over dates at the ends of the range, with and without names.
+  const DateValue extremes[] = {{INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN},
+                                {INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX},
+                                {INT_MAX, INT_MIN, 3, -1, 61, -1}};
+  for (const DateValue &date : extremes) {
+    for (int names = 0; names < 2; ++names) {
+      const std::string out = Render("dd df dw dn dm hh ht mm mmm mmmm mi ss th yy yyyy ap v", date, names);
+      EXPECT_LT(out.size(), 256u);
+    }
+  }
 }
 
 TEST(DateFormatString, NamesEachStyle) {

@@ -10,8 +10,10 @@ namespace {
 
 constexpr int kDaysPerWeek = 7;
 
-// floor_div - division rounding toward minus infinity
-int floor_div(int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
+// floor_div - division rounding toward minus infinity; 64-bit, so that a
+// year near the ends of the int range (a stored date is outside input) does
+// not overflow when shifted by the epoch
+long long floor_div(long long a, long long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
 
 // valid_month - is m an index of the month tables
 bool valid_month(int m) { return m >= 1 && m <= 12; }
@@ -23,7 +25,7 @@ bool valid_month(int m) { return m >= 1 && m <= 12; }
 int GetDayOfWeek(int year, int month, int day) {
   using namespace vex::dates;
   const int offset = valid_month(month) ? MonthDayOffset[month] : MonthDayOffset[1];
-  long long w = static_cast<long long>(year) + floor_div(year - 1993, 4) - 1996 + offset + day;
+  long long w = static_cast<long long>(year) + floor_div(static_cast<long long>(year) - 1993, 4) - 1996 + offset + day;
   if (year % 4 == 0 && month >= 3) ++w;
   int r = static_cast<int>(w % kDaysPerWeek);
   return r < 0 ? r + kDaysPerWeek : r;
@@ -36,7 +38,8 @@ int GetDayOfWeekIndex(int year, int month, int day) {
 
 // GetDayOfWeekOfMonth - which week of its month a day falls in
 int GetDayOfWeekOfMonth(int /*year*/, int /*month*/, int day) {
-  return (day + vex::dates::kDaysPerWeek - 1) / vex::dates::kDaysPerWeek;
+  // 64-bit: a day near INT_MAX must not overflow when rounded up.
+  return static_cast<int>((static_cast<long long>(day) + vex::dates::kDaysPerWeek - 1) / vex::dates::kDaysPerWeek);
 }
 
 // OurTime - hours since 1994 of a calendar time

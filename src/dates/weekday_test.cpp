@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <string>
 
 #include "vex/dates.h"
@@ -55,6 +56,28 @@ TEST(GetDayOfWeek, StaysInRangeForAnyInput) {
       EXPECT_LE(w, 6);
     }
   }
+}
+
+// Dates read from stored values may hold any number: the extremes of the
+// int range must neither overflow nor leave the weekday range.
+TEST(GetDayOfWeek, ExtremeFieldsDoNotOverflow) {
+  struct Case {
+    int year, month, day;
+  };
+  const Case cases[] = {
+      {INT_MIN, 1, 1}, {INT_MIN, 3, INT_MIN}, {INT_MAX, 12, INT_MAX}, {INT_MAX, 3, 31},
+      {0, INT_MIN, INT_MAX}, {1993, 2, INT_MIN}, {INT_MIN + 1992, 3, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.year) + "/" + std::to_string(c.month) + "/" + std::to_string(c.day));
+    const int w = GetDayOfWeek(c.year, c.month, c.day);
+    EXPECT_GE(w, 0);
+    EXPECT_LE(w, 6);
+    const int index = GetDayOfWeekIndex(c.year, c.month, c.day);
+    EXPECT_EQ(index, (w + 6) % 7);
+    GetDayOfWeekOfMonth(c.year, c.month, c.day);
+  }
+  EXPECT_EQ(GetDayOfWeekOfMonth(2024, 1, INT_MAX), INT_MAX / 7 + 1);
 }
 
 TEST(OurTime, CountsHoursSince1994) {

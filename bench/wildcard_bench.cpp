@@ -4,7 +4,7 @@
 // lists of patterns that use only "*" and "?"; that is the case measured.
 // Both matchers see the same pattern/text pairs, case ignored, and must
 // agree on every answer.  The last line printed is
-//   WildCardMatch/fnmatch time ratio: X
+//   WildCardMatch/fnmatch throughput ratio: X
 // (CPU time per pass over the set; below 1 means WildCardMatch is faster).
 #include <benchmark/benchmark.h>
 #include <fnmatch.h>
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ratio_reporter.h"
 #include "vex/text.h"
 
 namespace {
@@ -70,36 +71,14 @@ void BM_fnmatch(benchmark::State& state) {
 }
 BENCHMARK(BM_fnmatch);
 
-// Prints as usual and keeps each benchmark's time per iteration.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  const std::map<std::string, double>& times() const { return times_; }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!same_answers()) return EXIT_FAILURE;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return EXIT_FAILURE;
-  RatioReporter reporter;
+  vex::bench::RatioReporter reporter({{"WildCardMatch/fnmatch", "BM_WildCardMatch", "BM_fnmatch"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  auto ours = reporter.times().find("BM_WildCardMatch");
-  auto theirs = reporter.times().find("BM_fnmatch");
-  if (ours != reporter.times().end() && theirs != reporter.times().end() && theirs->second > 0) {
-    std::printf("WildCardMatch/fnmatch time ratio: %.3f\n", ours->second / theirs->second);
-  }
   return EXIT_SUCCESS;
 }

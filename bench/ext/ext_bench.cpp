@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ratio_reporter.h"
 #include "vex/codes.h"
 #include "vex/domain.h"
 #include "vex/ext.h"
@@ -323,34 +324,6 @@ void BM_BareFileWork(benchmark::State &state) {
 }
 BENCHMARK(BM_BareFileWork)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// Rates - commands per second of each benchmark, by name
-std::map<std::string, double> &Rates() {
-  static std::map<std::string, double> rates;
-  return rates;
-}
-
-// Prints the runs as usual and keeps each run's command rate for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  // Plain text: the output usually ends up in a log.
-  RatioReporter() : benchmark::ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run> &runs) override {
-    benchmark::ConsoleReporter::ReportRuns(runs);
-    for (const Run &run : runs) {
-      const auto it = run.counters.find("cmds");
-      if (it != run.counters.end() && !run.error_occurred) Rates()[run.run_name.function_name] = it->second.value;
-    }
-  }
-  void Finalize() override {
-    benchmark::ConsoleReporter::Finalize();
-    const double module = Rates()["BM_MailExtension"];
-    const double bare = Rates()["BM_BareFileWork"];
-    if (module > 0 && bare > 0) {
-      std::printf("MailExtension: %.0f commands/s; bare file work: %.0f commands/s\n", module, bare);
-      std::printf("MailExtension/bare file work ratio: %.3f\n", module / bare);
-    }
-  }
-};
 
 }  // namespace
 
@@ -376,7 +349,10 @@ int main(int argc, char **argv) {
   }
   sizes.member = static_cast<long>(member.st_size);
   std::printf("reply %ld bytes, member file %ld bytes\n", sizes.reply, sizes.member);
-  RatioReporter reporter;
+  // Wall-clock times: most of a request's time is the disk's.
+  vex::bench::RatioReporter reporter({{"MailExtension/bare file work", "BM_MailExtension/real_time",
+                                       "BM_BareFileWork/real_time"}},
+                                     /*real_time=*/true);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   the_module = nullptr;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ratio_reporter.h"
 #include "vex/codes.h"
 #include "vex/fh.h"
 
@@ -67,17 +68,9 @@ Corpus &TheCorpus() {
   return corpus;
 }
 
-// Throughputs of the runs, to report each ratio beside the layer's run.
-std::map<std::string, double> &Rates() {
-  static std::map<std::string, double> rates;
-  return rates;
-}
-
-// Finish - bytes per second of the run, kept for the ratio
+// Finish - bytes per second of the run
 void Finish(benchmark::State &state, size_t bytes) {
   state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
-  state.counters["rate"] = benchmark::Counter(static_cast<double>(bytes) * state.iterations(),
-                                              benchmark::Counter::kIsRate);
 }
 
 // Baseline: read into a buffer, split lines with memchr (CR LF endings).
@@ -181,36 +174,19 @@ BENCHMARK(BM_FHReadFileCR)->Arg(4000)->Arg(10240)->Arg(65536)->Unit(benchmark::k
 BENCHMARK(BM_Fwrite)->Arg(4000)->Arg(10240)->Arg(65536)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FHWriteFileCR)->Arg(4000)->Arg(10240)->Arg(65536)->Unit(benchmark::kMillisecond);
 
-// RatioReporter - prints, after the runs, each layer's throughput over its baseline's
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &run : runs) {
-      const auto rate = run.counters.find("rate");
-      if (rate != run.counters.end()) Rates()[run.benchmark_name()] = rate->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const char *pairs[][2] = {{"BM_FHReadFileCR", "BM_ReadMemchr"}, {"BM_FHWriteFileCR", "BM_Fwrite"}};
-    for (const auto &pair : pairs) {
-      for (const char *size : {"4000", "10240", "65536"}) {
-        const std::string layer = std::string(pair[0]) + "/" + size;
-        const std::string base = std::string(pair[1]) + "/" + size;
-        if (Rates().count(layer) == 0 || Rates().count(base) == 0 || Rates()[base] == 0) continue;
-        std::printf("ratio %-22s over %-20s %.2f\n", layer.c_str(), base.c_str(), Rates()[layer] / Rates()[base]);
-      }
-    }
-  }
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   FHInitialise("/");
-  RatioReporter reporter;
+  vex::bench::RatioReporter reporter({
+      {"FHReadFileCR/read+memchr (4000-byte buffer)", "BM_FHReadFileCR/4000", "BM_ReadMemchr/4000"},
+      {"FHReadFileCR/read+memchr (10240-byte buffer)", "BM_FHReadFileCR/10240", "BM_ReadMemchr/10240"},
+      {"FHReadFileCR/read+memchr (65536-byte buffer)", "BM_FHReadFileCR/65536", "BM_ReadMemchr/65536"},
+      {"FHWriteFileCR/fwrite (4000-byte buffer)", "BM_FHWriteFileCR/4000", "BM_Fwrite/4000"},
+      {"FHWriteFileCR/fwrite (10240-byte buffer)", "BM_FHWriteFileCR/10240", "BM_Fwrite/10240"},
+      {"FHWriteFileCR/fwrite (65536-byte buffer)", "BM_FHWriteFileCR/65536", "BM_Fwrite/65536"},
+  });
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ratio_reporter.h"
 #include "vex/mime.h"
 
 namespace {
@@ -122,40 +123,17 @@ void BM_EVP_EncodeBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_EVP_EncodeBlock)->Unit(benchmark::kMillisecond);
 
-// Prints as usual and keeps each benchmark's CPU time per iteration.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  // Throughput of ours over theirs (same bytes: the inverse time ratio).
-  void print_ratio(const char* label, const std::string& ours, const std::string& theirs) const {
-    auto a = times_.find(ours);
-    auto b = times_.find(theirs);
-    if (a != times_.end() && b != times_.end() && a->second > 0) {
-      std::printf("%s throughput ratio: %.3f\n", label, b->second / a->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!same_output()) return EXIT_FAILURE;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return EXIT_FAILURE;
-  RatioReporter reporter;
+  vex::bench::RatioReporter reporter({
+      {"MIMEFastDecodeBase64/EVP_DecodeBlock", "BM_MIMEFastDecodeBase64", "BM_EVP_DecodeBlock"},
+      {"MIMEEncodeBase64/EVP_EncodeBlock", "BM_MIMEEncodeBase64", "BM_EVP_EncodeBlock"},
+  });
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  reporter.print_ratio("MIMEFastDecodeBase64/EVP_DecodeBlock", "BM_MIMEFastDecodeBase64", "BM_EVP_DecodeBlock");
-  reporter.print_ratio("MIMEEncodeBase64/EVP_EncodeBlock", "BM_MIMEEncodeBase64", "BM_EVP_EncodeBlock");
   return EXIT_SUCCESS;
 }

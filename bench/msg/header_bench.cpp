@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ratio_reporter.h"
 #include "vex/codes.h"
 #include "vex/fh.h"
 #include "vex/msg.h"
@@ -62,11 +63,6 @@ struct Corpus {
 Corpus &TheCorpus() {
   static Corpus corpus;
   return corpus;
-}
-
-std::map<std::string, double> &Rates() {
-  static std::map<std::string, double> rates;
-  return rates;
 }
 
 // Baseline: open each file and read every line through the file layer.
@@ -135,31 +131,13 @@ void BM_ReadHeaderFindClauses(benchmark::State &state) {
 BENCHMARK(BM_ReadLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadHeaderFindClauses)->Unit(benchmark::kMillisecond);
 
-// Prints the runs as usual and keeps each run's message rate for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    benchmark::ConsoleReporter::ReportRuns(runs);
-    for (const Run &run : runs) {
-      const auto it = run.counters.find("msgs");
-      if (it != run.counters.end() && !run.error_occurred) Rates()[run.run_name.function_name] = it->second.value;
-    }
-  }
-  void Finalize() override {
-    benchmark::ConsoleReporter::Finalize();
-    const double read = Rates()["BM_ReadLines"];
-    const double parse = Rates()["BM_ReadHeaderFindClauses"];
-    if (read > 0 && parse > 0) std::printf("read-only/parse throughput ratio: %.2f\n", parse / read);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   FHInitialise("/");
   TheCorpus();
-  RatioReporter reporter;
+  vex::bench::RatioReporter reporter({{"parse/read-only", "BM_ReadHeaderFindClauses", "BM_ReadLines"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

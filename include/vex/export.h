@@ -21,4 +21,11 @@
 #define VEX_END_DECLS
 #endif
 
+/* Compile-time check of a shared record's layout, in C and in C++. */
+#ifdef __cplusplus
+#define VEX_STATIC_ASSERT(cond, what) static_assert(cond, what)
+#else
+#define VEX_STATIC_ASSERT(cond, what) _Static_assert(cond, what)
+#endif
+
 #endif /* VEX_EXPORT_H */

@@ -250,16 +250,10 @@ VEX_API char *GetFieldValue(const char *Line, const char *FieldName, char *Out, 
 
 VEX_END_DECLS
 
-#ifdef __cplusplus
-#define VEX_EXT_ASSERT(cond, what) static_assert(cond, what)
-#else
-#define VEX_EXT_ASSERT(cond, what) _Static_assert(cond, what)
-#endif
-VEX_EXT_ASSERT(offsetof(ExtensionVersion, SecondWord) == 4, "second word at 4");
-VEX_EXT_ASSERT(offsetof(ExtensionVersion, ThirdWord) == 8, "third word at 8");
-VEX_EXT_ASSERT(offsetof(ExtensionVersion, Description) == 12, "description at 12");
-VEX_EXT_ASSERT(offsetof(ExtensionVersion, Notice) == 1036, "notice at 1036");
-VEX_EXT_ASSERT(sizeof(ExtensionVersion) == kExtensionRecordSize, "2060 bytes, no tail padding");
-#undef VEX_EXT_ASSERT
+VEX_STATIC_ASSERT(offsetof(ExtensionVersion, SecondWord) == 4, "second word at 4");
+VEX_STATIC_ASSERT(offsetof(ExtensionVersion, ThirdWord) == 8, "third word at 8");
+VEX_STATIC_ASSERT(offsetof(ExtensionVersion, Description) == 12, "description at 12");
+VEX_STATIC_ASSERT(offsetof(ExtensionVersion, Notice) == 1036, "notice at 1036");
+VEX_STATIC_ASSERT(sizeof(ExtensionVersion) == kExtensionRecordSize, "2060 bytes, no tail padding");
 
 #endif /* VEX_EXT_H */

@@ -129,17 +129,11 @@ enum HostDllReason {
 
 VEX_END_DECLS
 
-#ifdef __cplusplus
-#define VEX_HOST_ASSERT(cond, what) static_assert(cond, what)
-#else
-#define VEX_HOST_ASSERT(cond, what) _Static_assert(cond, what)
-#endif
-VEX_HOST_ASSERT(offsetof(HostContext, ServiceSlot) == 8, "service slot at 8");
-VEX_HOST_ASSERT(offsetof(HostContext, SubmitContext) == 12, "submit context at 12");
-VEX_HOST_ASSERT(offsetof(HostContext, MessagePath) == 16, "message path at 16");
-VEX_HOST_ASSERT(offsetof(HostContext, EnvelopeSender) == 272, "envelope sender at 272");
-VEX_HOST_ASSERT(offsetof(HostContext, EnvelopeRecipient) == 528, "envelope recipient at 528");
-VEX_HOST_ASSERT(sizeof(HostContext) == 784, "no tail padding");
-#undef VEX_HOST_ASSERT
+VEX_STATIC_ASSERT(offsetof(HostContext, ServiceSlot) == 8, "service slot at 8");
+VEX_STATIC_ASSERT(offsetof(HostContext, SubmitContext) == 12, "submit context at 12");
+VEX_STATIC_ASSERT(offsetof(HostContext, MessagePath) == 16, "message path at 16");
+VEX_STATIC_ASSERT(offsetof(HostContext, EnvelopeSender) == 272, "envelope sender at 272");
+VEX_STATIC_ASSERT(offsetof(HostContext, EnvelopeRecipient) == 528, "envelope recipient at 528");
+VEX_STATIC_ASSERT(sizeof(HostContext) == 784, "no tail padding");
 
 #endif /* VEX_HOST_H */

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "sys/scoped_tz.h"
+
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -25,30 +27,6 @@ SYSTEMTIME st(WORD y, WORD mo, WORD d, WORD h = 0, WORD mi = 0, WORD s = 0, WORD
   t.wMilliseconds = ms;
   return t;
 }
-
-// Sets TZ for one test and puts the old value back.
-class ScopedTz {
- public:
-  explicit ScopedTz(const char* zone) {
-    const char* old = std::getenv("TZ");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ScopedTz() {
-    if (had_) {
-      setenv("TZ", old_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
 
 TEST(FileTime, KnownInstantsBothWays) {
   struct Case {

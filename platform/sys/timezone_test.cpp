@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "sys/scoped_tz.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -10,30 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Sets TZ for one test and puts the old value back.
-class ScopedTz {
- public:
-  explicit ScopedTz(const char* zone) {
-    const char* old = std::getenv("TZ");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ScopedTz() {
-    if (had_) {
-      setenv("TZ", old_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
 
 time_t utc_noon(int year, int month, int day) {
   struct tm tm {};

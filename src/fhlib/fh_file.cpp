@@ -110,14 +110,10 @@ VEX_API int FHWriteFile(FileHandleEntry *Handle, const void *Data, DWORD *Count)
 // FHWriteFileLine - format a text and write it without a line ending
 VEX_API int FHWriteFileLine(FileHandleEntry *Handle, DWORD *Count, const char *Format, ...) {
   char text[kFormatLine];
-  text[0] = '\0';
-  if (Format != nullptr) {
-    va_list args;
-    va_start(args, Format);
-    std::vsnprintf(text, sizeof(text), Format, args);
-    va_end(args);
-  }
-  DWORD length = static_cast<DWORD>(std::strlen(text));
+  va_list args;
+  va_start(args, Format);
+  DWORD length = static_cast<DWORD>(vex::fh::FormatLine(text, Format, args));
+  va_end(args);
   if (Count != nullptr) *Count = length;
   if (length == 0) return kOk;
   const int code = FHWriteFile(Handle, text, &length);

@@ -3,10 +3,14 @@
 #ifndef VEX_FHLIB_FH_INTERNAL_H
 #define VEX_FHLIB_FH_INTERNAL_H
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string_view>
 
+#include "vex/codes.h"
 #include "vex/fh.h"
 
 namespace vex::fh {
@@ -44,6 +48,15 @@ inline FileHandleEntry *LiveEntry(const FileHandleEntry *Handle) {
 // True for a platform handle that may name an open file.
 inline bool IsPlatformHandle(HANDLE Handle) {
   return Handle != nullptr && Handle != INVALID_HANDLE_VALUE;
+}
+
+// Formats the arguments into Text (kFormatLine bytes: longer output is cut,
+// the last byte always a terminator; no format gives an empty text).
+// Returns the text's length.
+inline size_t FormatLine(char (&Text)[kFormatLine], const char *Format, va_list Args) {
+  Text[0] = '\0';
+  if (Format != nullptr) std::vsnprintf(Text, sizeof(Text), Format, Args);
+  return std::strlen(Text);
 }
 
 // Copies Text into Out (OutSize bytes), cut to fit and always terminated.

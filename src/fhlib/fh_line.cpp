@@ -80,14 +80,10 @@ VEX_API int FHWriteFileCR(FileHandleEntry *Handle, const char *Text, DWORD *Coun
 // FHWriteFileLineCR - format a line and buffer it with CR LF
 VEX_API int FHWriteFileLineCR(FileHandleEntry *Handle, DWORD *Count, const char *Format, ...) {
   char text[kFormatLine];
-  text[0] = '\0';
-  if (Format != nullptr) {
-    va_list args;
-    va_start(args, Format);
-    std::vsnprintf(text, sizeof(text), Format, args);
-    va_end(args);
-  }
-  const size_t length = std::strlen(text);
+  va_list args;
+  va_start(args, Format);
+  const size_t length = vex::fh::FormatLine(text, Format, args);
+  va_end(args);
   if (Count != nullptr) *Count = static_cast<DWORD>(length);
   if (length == 0) return kOk;
   return FHWriteFileCR(Handle, text, Count);

@@ -35,9 +35,9 @@ void ReadMessage(const std::string &path, int mode, int out_size) {
     if (std::strlen(out) >= static_cast<size_t>(out_size)) __builtin_trap();
   }
   MGFromList(0, &ctx);
-  // A find that ends on the last clause leaves the cursor null, which
-  // designates the head again: the walk stops there.
-  while (MGFindNextClause(0, &ctx, "Received:", out, out_size) == 1 && ctx.LineCursor != nullptr) {
+  // Every walk ends: past the last header node the cursor stays at the
+  // end-of-header mark.
+  while (MGFindNextClause(0, &ctx, "Received:", out, out_size) == 1) {
   }
   delete[] out;
 

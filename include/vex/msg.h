@@ -324,8 +324,10 @@ VEX_API int MGFindClause(int LogNo, MGContext *Ctx, const char *Name, char *Out,
 /*
  * Searches from the node the line cursor designates (the head when it is
  * null) and moves the cursor to the node after the found clause (as
- * MGFindClauseFromPosition with Update set).  A cursor at the end-of-header
- * mark finds nothing and stays.  Returns 1 or 0.
+ * MGFindClauseFromPosition with Update set); a search that runs past the
+ * last header node leaves it at the end-of-header mark, so a loop "while
+ * found" always ends.  A cursor at the mark finds nothing and stays.
+ * Returns 1 or 0.
  */
 VEX_API int MGFindNextClause(int LogNo, MGContext *Ctx, const char *Name, char *Out, int OutSize);
 /* Searches a section list from Head; a null Head yields 0.  Returns 1 or 0. */

@@ -112,7 +112,11 @@ VEX_API int MGFindNextClause(int LogNo, MGContext *Ctx, const char *Name, char *
   if (Ctx == nullptr || Ctx->LineCursor == MG_END_OF_HEADER) return 0;
   TextString *position = Ctx->LineCursor != nullptr ? Ctx->LineCursor : Ctx->HeaderHead;
   const int found = MGFindClauseFromPosition(LogNo, Name, &position, 1, Out, OutSize);
-  Ctx->LineCursor = position;
+  // A search that ran past the last header node leaves the cursor at the
+  // end-of-header mark, never at null: null means "before the first line",
+  // and a caller looping "while found" on a clause in the last line would
+  // otherwise find it again for ever.
+  Ctx->LineCursor = position != nullptr ? position : MG_END_OF_HEADER;
   return found;
 }
 

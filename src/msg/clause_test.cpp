@@ -141,9 +141,20 @@ TEST(MGFindNextClause, WalksWithTheCursor) {
   EXPECT_STREQ(out, "2 two");
   EXPECT_EQ(ctx.LineCursor, ctx.HeaderTail);
   EXPECT_EQ(MGFindNextClause(0, &ctx, "Received:", out, sizeof(out)), 0);
-  EXPECT_EQ(ctx.LineCursor, nullptr);
-  ctx.LineCursor = MG_END_OF_HEADER;
+  EXPECT_EQ(ctx.LineCursor, MG_END_OF_HEADER);
   EXPECT_EQ(MGFindNextClause(0, &ctx, "Received:", out, sizeof(out)), 0);
+  EXPECT_EQ(ctx.LineCursor, MG_END_OF_HEADER);
+  MGRelease(0, &ctx, 0);
+}
+
+TEST(MGFindNextClause, ALoopEndsWhenTheLastLineMatches) {
+  MGContext ctx;
+  MGInit(0, &ctx, nullptr, 0);
+  vex::msg::test::SetHeader(&ctx, {"Subject: s", "Received: 1", "Received: 2"});
+  char out[32];
+  int found = 0;
+  while (MGFindNextClause(0, &ctx, "Received:", out, sizeof(out)) == 1 && found < 10) ++found;
+  EXPECT_EQ(found, 2);
   EXPECT_EQ(ctx.LineCursor, MG_END_OF_HEADER);
   MGRelease(0, &ctx, 0);
 }

@@ -5,9 +5,9 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "passwords/passwords_internal.h"
 #include "passwords/sha0.h"
@@ -33,6 +33,25 @@ crypt_data *ThreadCryptData() {
   thread_local std::unique_ptr<crypt_data> data;
   if (!data) data.reset(new (std::nothrow) crypt_data());
   return data.get();
+}
+
+// Md5 - the MD5 digest of length bytes.  The method is fetched once and each
+// thread keeps its digest context: a login's whole salted-MD5 check is then
+// little more than the digest itself.
+bool Md5(const void *data, size_t length, unsigned char digest[kMd5DigestSize]) {
+  static EVP_MD *const md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
+  thread_local std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  unsigned int digest_length = 0;
+  return md5 != nullptr && context != nullptr && EVP_DigestInit_ex2(context.get(), md5, nullptr) == 1 &&
+         EVP_DigestUpdate(context.get(), data, length) == 1 &&
+         EVP_DigestFinal_ex(context.get(), digest, &digest_length) == 1 && digest_length == kMd5DigestSize;
+}
+
+// Append - copy text to out, at most room bytes; the bytes copied
+size_t Append(char *out, size_t room, std::string_view text) {
+  const size_t n = std::min(room, text.size());
+  std::memcpy(out, text.data(), n);
+  return n;
 }
 
 }  // namespace
@@ -105,15 +124,22 @@ VEX_API char *ns_mta_hash_alg(char *Out, const char *Salt, const char *Clear) {
   if (Out == nullptr) return Out;
   if (Salt == nullptr) Salt = "";
   if (Clear == nullptr) Clear = "";
+  // Salt, "Y", clear text, 0xF7 and salt again, cut to the work buffer's
+  // text as a formatted print into it would cut them.
   char work[kPasswordNsWork];
-  const int formatted = std::snprintf(work, sizeof(work), "%s%c%s%c%s", Salt, 'Y', Clear, kNsSeparator, Salt);
-  const size_t length = formatted < 0 ? 0 : std::min<size_t>(formatted, sizeof(work) - 1);
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int digest_length = 0;
-  const int ok = EVP_Digest(work, length, digest, &digest_length, EVP_md5(), nullptr);
+  const size_t room = sizeof(work) - 1;
+  const std::string_view salt(Salt);
+  const char separator = static_cast<char>(kNsSeparator);
+  size_t length = Append(work, room, salt);
+  length += Append(work + length, room - length, "Y");
+  length += Append(work + length, room - length, Clear);
+  length += Append(work + length, room - length, std::string_view(&separator, 1));
+  length += Append(work + length, room - length, salt);
+  unsigned char digest[kMd5DigestSize];
+  const bool ok = Md5(work, length, digest);
   // The work buffer holds the clear text.
   OPENSSL_cleanse(work, length);
-  if (ok != 1 || digest_length != kMd5DigestSize) std::memset(digest, 0, kMd5DigestSize);
+  if (!ok) std::memset(digest, 0, kMd5DigestSize);
   ns_mta_hexify(Out, digest, kMd5DigestSize);
   Out[2 * kMd5DigestSize] = '\0';
   return Out;

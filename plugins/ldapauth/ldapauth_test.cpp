@@ -19,6 +19,7 @@
 #include "ldapauth/errors.h"
 #include "ldapauth/settings.h"
 #include "ldapauth/slapd_fixture.h"
+#include "vex/config.h"
 #include "vex/udb.h"
 #include "vorrel/registry.h"
 
@@ -283,6 +284,23 @@ TEST_F(LdapAuth, ServerDownOrSilentIsAClearErrorWithoutAHang) {
   EXPECT_EQ(library_.verify_password("alice", "example.com", "alice-secret"), kServerUnreachable);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   close(silent);
+}
+
+// The module loads the library by the service setting and its user database
+// asks it for accounts the store does not hold (here no store is loaded).
+TEST_F(LdapAuth, TheModulesUserDatabaseAsksTheDirectory) {
+  ASSERT_EQ(SetStringValue(SvcGlobalStrings, "UserDLLLocation", VEX_LDAPAUTH), 0);
+  ASSERT_EQ(LoadUserDLL(nullptr), 1);
+  MUMId id = 0;
+  EXPECT_EQ(UDBValidUser("alice", "example.com", &id), 0);
+  EXPECT_EQ(UDBValidUser("nobody", "example.com", &id), kUDBNotValid);
+  EXPECT_EQ(UDBValidPassword("alice", "example.com", &id, "alice-secret"), 0);
+  EXPECT_NE(UDBValidPassword("alice", "example.com", &id, "wrong"), 0);
+  EXPECT_NE(UDBValidPassword("*", "example.com", &id, "alice-secret"), 0);
+  EXPECT_EQ(UDBVerifyPassword("carol", "example.com", &id, "carol-secret"), 0);
+  EXPECT_EQ(UnloadUserDLL(), 0);
+  SetStringValue(SvcGlobalStrings, "UserDLLLocation", "");
+  EXPECT_NE(UDBValidPassword("alice", "example.com", &id, "alice-secret"), 0);
 }
 
 TEST_F(LdapAuth, EveryCodeHasAText) {

@@ -60,7 +60,9 @@ class LdapAuth : public ::testing::Test {
   static void SetUpTestSuite() {
     slapd_ = new Slapd();
     if (!slapd_->Start(VEX_LDAPAUTH_TESTDATA "/directory.ldif")) why_ = slapd_->why();
-    library_.handle = dlopen(VEX_LDAPAUTH, RTLD_NOW | RTLD_LOCAL);
+    // Kept mapped to the end: OpenLDAP's process-wide state (its ldap.conf
+    // options) would otherwise be unmapped with it and read as leaked.
+    library_.handle = dlopen(VEX_LDAPAUTH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (library_.handle == nullptr) return;
     auto get = [](const char *name) { return dlsym(library_.handle, name); };
     library_.verify_user = reinterpret_cast<UserVerifyUserProc>(get("VerifyUser"));

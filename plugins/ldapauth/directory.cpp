@@ -81,9 +81,25 @@ int Directory::Connect() {
   ldap_set_option(ld_, LDAP_OPT_NETWORK_TIMEOUT, &timeout);
   ldap_set_option(ld_, LDAP_OPT_TIMEOUT, &timeout);
   ldap_set_option(ld_, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
+  if (settings_.start_tls || settings_.uri.starts_with("ldaps:")) {
+    // The server's certificate must verify, whatever ldap.conf says: a
+    // password sent over TLS to an unchecked peer is a password given away.
+    const int demand = LDAP_OPT_X_TLS_DEMAND;
+    ldap_set_option(ld_, LDAP_OPT_X_TLS_REQUIRE_CERT, &demand);
+    if (!settings_.tls_ca_file.empty()) {
+      ldap_set_option(ld_, LDAP_OPT_X_TLS_CACERTFILE, settings_.tls_ca_file.c_str());
+    }
+    const int is_server = 0;
+    ldap_set_option(ld_, LDAP_OPT_X_TLS_NEWCTX, &is_server);
+  }
   if (settings_.start_tls) {
     code = ldap_start_tls_s(ld_, nullptr, nullptr);
-    if (code != LDAP_SUCCESS) return Fail(code, kStartTlsFailed);
+    // A handshake that fails (a certificate that does not verify) comes
+    // back as a connect error: only a server that is down is unreachable.
+    if (code != LDAP_SUCCESS) {
+      Fail(code, kStartTlsFailed);
+      return code == LDAP_SERVER_DOWN || code == LDAP_TIMEOUT ? kServerUnreachable : kStartTlsFailed;
+    }
   }
   if (settings_.bind_dn.empty()) return kOk;
   berval password = Berval(settings_.bind_password);

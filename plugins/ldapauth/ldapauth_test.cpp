@@ -57,9 +57,11 @@ void Record(LogRecord *, int, uint32_t, const char *format, ...) {
 
 class LdapAuth : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
+  static void SetUpTestSuite() { StartSuite(false); }
+  static void StartSuite(bool tls) {
+    why_.clear();
     slapd_ = new Slapd();
-    if (!slapd_->Start(VEX_LDAPAUTH_TESTDATA "/directory.ldif")) why_ = slapd_->why();
+    if (!slapd_->Start(VEX_LDAPAUTH_TESTDATA "/directory.ldif", tls)) why_ = slapd_->why();
     // Kept mapped to the end: OpenLDAP's process-wide state (its ldap.conf
     // options) would otherwise be unmapped with it and read as leaked.
     library_.handle = dlopen(VEX_LDAPAUTH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
@@ -303,6 +305,28 @@ TEST_F(LdapAuth, TheModulesUserDatabaseAsksTheDirectory) {
   EXPECT_EQ(UnloadUserDLL(), 0);
   SetStringValue(SvcGlobalStrings, "UserDLLLocation", "");
   EXPECT_NE(UDBValidPassword("alice", "example.com", &id, "alice-secret"), 0);
+}
+
+// The same directory behind StartTLS, with a certificate from a CA of its own.
+class LdapAuthTls : public LdapAuth {
+ protected:
+  static void SetUpTestSuite() { StartSuite(true); }
+};
+
+TEST_F(LdapAuthTls, StartTlsWithTheServersCa) {
+  SetNumber("StartTLS", 1);
+  Set("TLSCACertFile", slapd_->ca_file());
+  EXPECT_EQ(library_.verify_password("alice", "example.com", "alice-secret"), kOk) << logged;
+  EXPECT_EQ(library_.verify_password("alice", "example.com", "wrong"), kWrongPassword);
+}
+
+// A certificate that does not verify ends the request before any password
+// is sent, whatever the system's ldap.conf says.
+TEST_F(LdapAuthTls, StartTlsRefusesACertificateThatDoesNotVerify) {
+  SetNumber("StartTLS", 1);
+  EXPECT_EQ(library_.verify_password("alice", "example.com", "alice-secret"), kStartTlsFailed);
+  Set("TLSCACertFile", slapd_->stranger_ca_file());
+  EXPECT_EQ(library_.verify_password("alice", "example.com", "alice-secret"), kStartTlsFailed);
 }
 
 TEST_F(LdapAuth, EveryCodeHasAText) {

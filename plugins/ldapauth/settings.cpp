@@ -58,6 +58,7 @@ int ReadSettings(Settings *settings) {
   Text(key, "AliasAttribute", &settings->alias_attribute);
   Text(key, "ListObjectClass", &settings->list_class);
   Text(key, "MailboxAttribute", &settings->mailbox_attribute);
+  Text(key, "TLSCACertFile", &settings->tls_ca_file);
   std::string password_file;
   const bool has_password_file = Text(key, "BindPasswordFile", &password_file) && !password_file.empty();
   DWORD number = 0;

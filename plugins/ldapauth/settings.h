@@ -22,6 +22,7 @@ struct Settings {
   std::string bind_dn;             // "BindDN": search account; empty searches anonymously
   std::string bind_password;       // first line of the file "BindPasswordFile" names
   bool start_tls = false;          // "StartTLS": 1 asks for TLS on an ldap:// connection
+  std::string tls_ca_file;         // "TLSCACertFile": the CAs to trust; empty: ldap.conf's
   int timeout_seconds = kDefaultTimeoutSeconds;  // "TimeoutSeconds": connect and each operation
   std::string alias_attribute = kDefaultAliasAttribute;  // "AliasAttribute": values make kind 4
   std::string list_class = kDefaultListClass;            // "ListObjectClass": entries of kind 5

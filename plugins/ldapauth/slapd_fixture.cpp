@@ -24,6 +24,7 @@ constexpr char kSlapd[] = "/usr/sbin/slapd";
 constexpr char kSlapadd[] = "/usr/sbin/slapadd";
 constexpr char kSchemaDir[] = "/etc/ldap/schema/";
 constexpr char kModuleDir[] = "/usr/lib/ldap";
+constexpr char kOpenssl[] = "/usr/bin/openssl";
 constexpr auto kStartWait = std::chrono::seconds(15);
 constexpr auto kStopWait = std::chrono::seconds(5);
 constexpr auto kPoll = std::chrono::milliseconds(50);
@@ -66,8 +67,36 @@ bool Listening(int port) {
   return ok;
 }
 
+// Run - a program to its end; true when it exits 0
+bool Run(const std::vector<std::string> &args, const std::string &log) {
+  const pid_t pid = Spawn(args, log);
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// MakeCertificates - a CA, a server certificate it signs for 127.0.0.1, and
+// a second CA that signed nothing
+bool MakeCertificates(const std::string &folder) {
+  const std::string log = folder + "/openssl.log";
+  const std::string extensions = folder + "/server.ext";
+  std::ofstream(extensions) << "subjectAltName=IP:127.0.0.1\n";
+  return Run({kOpenssl, "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=vex test CA",
+              "-keyout", folder + "/ca.key", "-out", folder + "/ca.crt"},
+             log) &&
+         Run({kOpenssl, "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=stranger CA",
+              "-keyout", folder + "/stranger-ca.key", "-out", folder + "/stranger-ca.crt"},
+             log) &&
+         Run({kOpenssl, "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout",
+              folder + "/server.key", "-out", folder + "/server.csr"},
+             log) &&
+         Run({kOpenssl, "x509", "-req", "-days", "1", "-in", folder + "/server.csr", "-CA", folder + "/ca.crt",
+              "-CAkey", folder + "/ca.key", "-CAcreateserial", "-extfile", extensions, "-out",
+              folder + "/server.crt"},
+             log);
+}
+
 // Config - slapd.conf for one mdb database in folder
-std::string Config(const std::string &folder) {
+std::string Config(const std::string &folder, bool tls) {
   std::string out;
   for (const char *schema : {"core", "cosine", "inetorgperson", "misc"}) {
     out += std::string("include ") + kSchemaDir + schema + ".schema\n";
@@ -80,6 +109,11 @@ std::string Config(const std::string &folder) {
   out += "directory " + folder + "/db\n";
   out += "access to attrs=userPassword by self write by anonymous auth by * none\n";
   out += "access to * by * read\n";
+  if (tls) {
+    out += "TLSCACertificateFile " + folder + "/ca.crt\n";
+    out += "TLSCertificateFile " + folder + "/server.crt\n";
+    out += "TLSCertificateKeyFile " + folder + "/server.key\n";
+  }
   return out;
 }
 
@@ -102,7 +136,7 @@ int FreeLoopbackPort() {
 }
 
 // Slapd::Start - folder, config, database, server; wait until it listens
-bool Slapd::Start(const std::string &ldif) {
+bool Slapd::Start(const std::string &ldif, bool tls) {
   if (access(kSlapd, X_OK) != 0 || access(kSlapadd, X_OK) != 0) {
     why_ = "slapd is not installed (scripts/setup installs slapd and ldap-utils)";
     return false;
@@ -115,13 +149,16 @@ bool Slapd::Start(const std::string &ldif) {
   folder_ = pattern;
   std::filesystem::create_directories(folder_ + "/db");
   const std::string config = folder_ + "/slapd.conf";
-  std::ofstream(config) << Config(folder_);
-  const pid_t loader = Spawn({kSlapadd, "-f", config, "-l", ldif}, folder_ + "/slapadd.log");
-  int status = 0;
-  if (loader < 0 || waitpid(loader, &status, 0) != loader || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (tls && (access(kOpenssl, X_OK) != 0 || !MakeCertificates(folder_))) {
+    why_ = "no test certificates (scripts/setup installs openssl): see " + folder_ + "/openssl.log";
+    return false;
+  }
+  std::ofstream(config) << Config(folder_, tls);
+  if (!Run({kSlapadd, "-f", config, "-l", ldif}, folder_ + "/slapadd.log")) {
     why_ = "slapadd failed: see " + folder_ + "/slapadd.log";
     return false;
   }
+  int status = 0;
   // A port taken between the probe and slapd's bind makes slapd exit: try again.
   for (int attempt = 0; attempt < 5; ++attempt) {
     port_ = FreeLoopbackPort();

@@ -18,13 +18,18 @@ class Slapd {
   Slapd(const Slapd &) = delete;
   Slapd &operator=(const Slapd &) = delete;
 
-  // Start - load ldif (suffix dc=example,dc=com) and serve it; false with why() on failure
-  bool Start(const std::string &ldif);
+  // Start - load ldif (suffix dc=example,dc=com) and serve it; with tls, also
+  // StartTLS with a certificate for 127.0.0.1 from a fresh CA (ca_file()).
+  // False with why() on failure.
+  bool Start(const std::string &ldif, bool tls = false);
   // Stop - terminate the server and remove its folder
   void Stop();
 
   std::string uri() const { return "ldap://127.0.0.1:" + std::to_string(port_) + "/"; }
   const std::string &folder() const { return folder_; }
+  std::string ca_file() const { return folder_ + "/ca.crt"; }
+  // A CA that signed nothing the server shows.
+  std::string stranger_ca_file() const { return folder_ + "/stranger-ca.crt"; }
   const std::string &why() const { return why_; }
 
  private:

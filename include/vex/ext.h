@@ -186,8 +186,8 @@ VEX_API int Initialise(void);
 /*
  * Load and unload notification.  Reason kDllProcessAttach runs Initialise;
  * kDllThreadAttach and kDllThreadDetach do nothing; kDllProcessDetach
- * releases the service settings, the validation library and the plug-in, then deletes
- * UpdateFileSection (when the file layer created it) and
+ * releases the service settings, the validation library and the plug-in,
+ * then deletes UpdateFileSection (when the file layer created it) and
  * UpdateRegistrySection and closes hGetMessageNumber (then null).  The
  * module is not initialised again afterwards: detach only before unloading.
  * Instance and Reserved are not read.  Returns 1.

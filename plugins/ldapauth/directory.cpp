@@ -12,6 +12,7 @@
 #include <strings.h>
 #include <sys/time.h>
 
+#include <cctype>
 #include <cstring>
 
 #include "ldapauth/errors.h"
@@ -172,8 +173,30 @@ int Directory::List(const std::string &domain, std::string *names, int *count) {
   *count = 0;
   std::string filter;
   if (!ExpandFilter(settings_.list_filter, {domain}, &filter)) return kBadSetting;
-  char mail[] = "mail";
-  char *attributes[] = {mail, nullptr};
+  return ListAddresses(filter, "mail", domain, names, count);
+}
+
+// Directory::ListAliases - local parts of the domain's addresses in the alias attribute
+int Directory::ListAliases(const std::string &domain, std::string *names, int *count) {
+  names->clear();
+  *count = 0;
+  // The attribute's name goes into the filter as it stands: only a plain
+  // attribute descriptor (RFC 4512 section 1.4) is taken.
+  const std::string &attribute = settings_.alias_attribute;
+  if (attribute.empty() || !std::isalpha(static_cast<unsigned char>(attribute[0]))) return kBadSetting;
+  for (const char c : attribute) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') return kBadSetting;
+  }
+  // A presence filter: alias attributes often have no substring matching
+  // rule (mailLocalAddress has none); the domain is chosen below.
+  return ListAddresses("(" + attribute + "=*)", attribute, domain, names, count);
+}
+
+// Directory::ListAddresses - "local part:" of every value of attribute ending in @domain
+int Directory::ListAddresses(const std::string &filter, const std::string &attribute, const std::string &domain,
+                             std::string *names, int *count) {
+  std::string wanted = attribute;
+  char *attributes[] = {wanted.data(), nullptr};
   timeval timeout{settings_.timeout_seconds, 0};
   Messages result;
   const int code = ldap_search_ext_s(ld_, settings_.base.c_str(), LDAP_SCOPE_SUBTREE, filter.c_str(), attributes, 0,
@@ -181,7 +204,7 @@ int Directory::List(const std::string &domain, std::string *names, int *count) {
   if (code != LDAP_SUCCESS) return Fail(code, kSearchFailed);
   const std::string suffix = "@" + domain;
   for (LDAPMessage *e = ldap_first_entry(ld_, result.head); e != nullptr; e = ldap_next_entry(ld_, e)) {
-    const Values values(ld_, e, mail);
+    const Values values(ld_, e, attribute);
     for (int i = 0; i < values.count(); ++i) {
       const std::string address = values.at(i);
       if (address.size() <= suffix.size() ||

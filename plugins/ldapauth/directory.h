@@ -36,11 +36,15 @@ class Directory {
   int ChangePassword(const std::string &dn, const std::string &old_password, const std::string &new_password);
   // List - the names ("local part:" each) of the domain's accounts and their number
   int List(const std::string &domain, std::string *names, int *count);
+  // ListAliases - the same for the domain's addresses in the alias attribute
+  int ListAliases(const std::string &domain, std::string *names, int *count);
   // LastError - the directory's own text of the last failure, for the log
   const std::string &LastError() const { return last_error_; }
 
  private:
   int Fail(int ldap_code, int otherwise);
+  int ListAddresses(const std::string &filter, const std::string &attribute, const std::string &domain,
+                    std::string *names, int *count);
 
   const Settings &settings_;
   LDAP *ld_ = nullptr;

@@ -151,30 +151,46 @@ LDAPAUTH_EXPORT int InitLogging(UserLogProc Log, LogRecord *Record, void *Argume
   return 0;
 }
 
-// ListUserDomain - the domain's account names, each followed by ":"
-LDAPAUTH_EXPORT int ListUserDomain(const char *Domain, char **List, int *Count) {
-  if (List == nullptr || Count == nullptr) return kBadName;
-  *List = nullptr;
-  *Count = 0;
-  if (!ValidName(Domain)) return kBadName;
+namespace vex::ldapauth {
+namespace {
+
+// ListDomain - ListUserDomain and ListAliasDomain
+int ListDomain(const char *entry, const char *domain, char **list, int *count, bool aliases) {
+  if (list == nullptr || count == nullptr) return kBadName;
+  *list = nullptr;
+  *count = 0;
+  if (!ValidName(domain)) return kBadName;
   Settings settings;
   int result = ReadSettings(&settings);
   if (result != kOk) return result;
   Directory directory(settings);
   std::string names;
-  int count = 0;
+  int found = 0;
   result = directory.Connect();
-  if (result == kOk) result = directory.List(Domain, &names, &count);
-  if (result == kOk) {
-    char *list = static_cast<char *>(std::malloc(names.size() + 1));
-    if (list == nullptr) return kOutOfMemory;
-    std::memcpy(list, names.c_str(), names.size() + 1);
-    *List = list;
-    *Count = count;
-  } else {
-    Log("ListUserDomain", "", Domain, result, directory.LastError());
+  if (result == kOk) result = aliases ? directory.ListAliases(domain, &names, &found) : directory.List(domain, &names, &found);
+  if (result != kOk) {
+    Log(entry, "", domain, result, directory.LastError());
+    return result;
   }
-  return result;
+  char *text = static_cast<char *>(std::malloc(names.size() + 1));
+  if (text == nullptr) return kOutOfMemory;
+  std::memcpy(text, names.c_str(), names.size() + 1);
+  *list = text;
+  *count = found;
+  return kOk;
+}
+
+}  // namespace
+}  // namespace vex::ldapauth
+
+// ListUserDomain - the domain's account names, each followed by ":"
+LDAPAUTH_EXPORT int ListUserDomain(const char *Domain, char **List, int *Count) {
+  return ListDomain("ListUserDomain", Domain, List, Count, false);
+}
+
+// ListAliasDomain - the domain's alias names (local parts of the alias attribute), each followed by ":"
+LDAPAUTH_EXPORT int ListAliasDomain(const char *Domain, char **List, int *Count) {
+  return ListDomain("ListAliasDomain", Domain, List, Count, true);
 }
 
 // ListUserFree - release a list of ListUserDomain
@@ -191,4 +207,5 @@ static_assert(std::is_same_v<decltype(&GetMailboxName), UserGetMailboxNameProc>)
 static_assert(std::is_same_v<decltype(&GetErrorMessage), UserGetErrorMessageProc>);
 static_assert(std::is_same_v<decltype(&InitLogging), UserInitLoggingProc>);
 static_assert(std::is_same_v<decltype(&ListUserDomain), UserListProc>);
+static_assert(std::is_same_v<decltype(&ListAliasDomain), UserListProc>);
 static_assert(std::is_same_v<decltype(&ListUserFree), UserListFreeProc>);

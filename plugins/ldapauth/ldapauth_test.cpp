@@ -40,6 +40,7 @@ struct Library {
   UserInitLoggingProc init_logging = nullptr;
   UserListProc list = nullptr;
   UserListFreeProc list_free = nullptr;
+  UserListProc list_aliases = nullptr;
 };
 
 std::string logged;
@@ -75,6 +76,7 @@ class LdapAuth : public ::testing::Test {
     library_.init_logging = reinterpret_cast<UserInitLoggingProc>(get("InitLogging"));
     library_.list = reinterpret_cast<UserListProc>(get("ListUserDomain"));
     library_.list_free = reinterpret_cast<UserListFreeProc>(get("ListUserFree"));
+    library_.list_aliases = reinterpret_cast<UserListProc>(get("ListAliasDomain"));
   }
   static void TearDownTestSuite() {
     delete slapd_;  // stops the server, also after failed tests
@@ -232,6 +234,22 @@ TEST_F(LdapAuth, ListsADomainsUsers) {
   EXPECT_STREQ(list, "");
   EXPECT_EQ(count, 0);
   library_.list_free(list);
+}
+
+TEST_F(LdapAuth, ListsADomainsAliases) {
+  ASSERT_NE(library_.list_aliases, nullptr);
+  char *list = nullptr;
+  int count = 0;
+  ASSERT_EQ(library_.list_aliases("example.com", &list, &count), kOk);
+  EXPECT_STREQ(list, "robert:");
+  EXPECT_EQ(count, 1);
+  library_.list_free(list);
+  ASSERT_EQ(library_.list_aliases("other.org", &list, &count), kOk);
+  EXPECT_STREQ(list, "");
+  library_.list_free(list);
+  Set("AliasAttribute", "mail)(objectClass=*");  // not an attribute name
+  EXPECT_EQ(library_.list_aliases("example.com", &list, &count), kBadSetting);
+  EXPECT_EQ(list, nullptr);
 }
 
 TEST_F(LdapAuth, ChangesAPasswordAsTheAccountItself) {

@@ -153,8 +153,8 @@ VEX_API int UnloadUserDLL(void);
  * *Id on entry names an account the caller already found: no lookup is
  * made and the plug-in's store is read directly.  Otherwise the domain is
  * found with MUMGetDomainID under UpdateRegistrySection, the account is
- * looked up, and *Id receives it (0 when the lookup fails).  Id must not be
- * null.
+ * looked up, and *Id receives it (0 when the lookup fails).  A null Id
+ * gives kInvalidArgument (112).
  * No operation logs a clear text or a stored password.
  */
 

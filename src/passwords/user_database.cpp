@@ -3,7 +3,6 @@
 //
 // Nothing here logs a clear text or a stored password: log lines carry the
 // account's name, domain and a result code or the library's message only.
-#include <cstdio>
 #include <cstring>
 
 #include "ext/module_locks.h"
@@ -50,6 +49,8 @@ bool Variable(const Block &block, const char *name, char *out, int size) {
 // FindDomain - the domain's ID into *domain; the plug-in's failure when it
 // does not know the domain (never domain 0, the list of domains itself)
 int FindDomain(const char *domain_name, MUMId *domain) {
+  *domain = 0;
+  if (domain_name == nullptr || domain_name[0] == '\0') return kMUMAccountNotFound;
   vex::ext::SectionLock lock(vex::ext::registry_section());
   return MUMGetDomainID(domain_name, domain, nullptr);
 }
@@ -120,6 +121,7 @@ VEX_API int UDBFindValidUser(const char *Name, MUMId DomainId, MUMId *Id, MUMTyp
 
 // UDBValidUser - a mailbox user of the store, or a plain user of the library
 VEX_API int UDBValidUser(const char *Name, const char *DomainName, MUMId *Id) {
+  if (Id == nullptr) return kInvalidArgument;
   if (LookUpValid(Name, DomainName, Id) == 0) return 0;
   if (UserDLLHandle != nullptr && UserVerifyUser != nullptr) {
     int kind = kUserKindUnresolved;
@@ -132,6 +134,7 @@ VEX_API int UDBValidUser(const char *Name, const char *DomainName, MUMId *Id) {
 
 // UDBValidPassword - the stored password of a mailbox user, else the library
 VEX_API int UDBValidPassword(const char *Name, const char *DomainName, MUMId *Id, const char *Clear) {
+  if (Id == nullptr) return kInvalidArgument;
   int result = LookUpValid(Name, DomainName, Id);
   if (result == 0) {
     Block block;
@@ -150,6 +153,7 @@ VEX_API int UDBValidPassword(const char *Name, const char *DomainName, MUMId *Id
 // An account without a password is refused unless the library accepts: an
 // empty "Password" must not let every password in.
 VEX_API int UDBVerifyPassword(const char *Name, const char *DomainName, MUMId *Id, const char *Clear) {
+  if (Id == nullptr) return kInvalidArgument;
   int result = 0;
   if (*Id == 0) {
     MUMId domain = 0;
@@ -176,6 +180,7 @@ VEX_API int UDBVerifyPassword(const char *Name, const char *DomainName, MUMId *I
 
 // UDBSetPassword - change a mailbox user's password in the store, else through the library
 VEX_API int UDBSetPassword(const char *Name, const char *DomainName, MUMId *Id, const char *Old, const char *New) {
+  if (Id == nullptr) return kInvalidArgument;
   if (New == nullptr || std::strlen(New) < static_cast<size_t>(kUDBMinPassword)) return kUDBTooShort;
   if (Old == nullptr) Old = "";
   const int found = LookUpValid(Name, DomainName, Id);
@@ -213,6 +218,7 @@ VEX_API int UDBSetPassword(const char *Name, const char *DomainName, MUMId *Id, 
 
 // UDBGetPopAccountInfo - the stored password form of a mailbox user
 VEX_API int UDBGetPopAccountInfo(const char *Name, const char *DomainName, MUMId *Id, char *PasswordOut) {
+  if (Id == nullptr) return kInvalidArgument;
   if (*Id != 0) return 0;
   MUMType type = 0;
   const int result = LookUpValid(Name, DomainName, Id, &type);
@@ -226,7 +232,7 @@ VEX_API int UDBGetPopAccountInfo(const char *Name, const char *DomainName, MUMId
 
 // UDBGetMailboxFile - the store's "Mailbox", else the library's answer
 VEX_API int UDBGetMailboxFile(const char *Name, const char *DomainName, MUMId *Id, char *PathOut) {
-  if (PathOut == nullptr) return kInvalidArgument;
+  if (PathOut == nullptr || Id == nullptr) return kInvalidArgument;
   PathOut[0] = '\0';
   if (LookUpValid(Name, DomainName, Id) != 0) {
     if (UserDLLHandle == nullptr || UserGetMailboxName == nullptr) return kUDBNotValid;

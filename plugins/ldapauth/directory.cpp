@@ -154,8 +154,7 @@ int Directory::BindAs(const std::string &dn, const std::string &password) {
 }
 
 // Directory::ChangePassword - as the entry itself, so the directory's own rules apply
-int Directory::ChangePassword(const std::string &dn, const std::string &old_password,
-                              const std::string &new_password) {
+int Directory::ChangePassword(const std::string &dn, const std::string &old_password, const std::string &new_password) {
   int result = BindAs(dn, old_password);
   if (result != kOk) return result;
   berval user = Berval(dn);

@@ -14,8 +14,8 @@ namespace vex::ldapauth {
 // The entry an account name and domain lead to.
 struct Entry {
   std::string dn;
-  int kind = 0;          // 0 plain user, 4 user with aliases, 5 list
-  std::string mailbox;   // value of the mailbox attribute, when configured and present
+  int kind = 0;         // 0 plain user, 4 user with aliases, 5 list
+  std::string mailbox;  // value of the mailbox attribute, when configured and present
 };
 
 // A connection that lives for one request; every call returns a code of errors.h.

@@ -4,11 +4,11 @@
 // configured base for its name and domain (both escaped as RFC 4515 asks);
 // its password is right when the directory accepts a simple bind as that
 // entry.  No password attribute is ever read, and no password is logged.
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <algorithm>
 #include <type_traits>
 
 #include "ldapauth/directory.h"
@@ -50,12 +50,28 @@ std::atomic<LogRecord *> log_record{nullptr};
 void Log(const char *what, const char *name, const char *domain, int code, const std::string &detail) {
   UserLogProc proc = log_proc.load();
   if (proc == nullptr) return;
-  proc(log_record.load(), kLogLevel, kLogMask, "ldapauth: %s (%s@%s) %s%s%s", what, name, domain, ResultText(code),
-       detail.empty() ? "" : ": ", detail.c_str());
+  proc(log_record.load(), kLogLevel, kLogMask, "ldapauth: %s (%s@%s) %s%s%s", what, name != nullptr ? name : "",
+       domain != nullptr ? domain : "", ResultText(code), detail.empty() ? "" : ": ", detail.c_str());
+}
+
+// Detail - the directory's own text of the last failure, when there was a connection
+std::string Detail(const std::unique_ptr<Directory> &directory) { return directory ? directory->LastError() : ""; }
+
+// Guarded - run an entry's body; nothing may throw into the C caller, and
+// the only thing that can throw here is an allocation
+template <typename Body>
+int Guarded(Body body) {
+  try {
+    return body();
+  } catch (...) {
+    return kOutOfMemory;
+  }
 }
 
 // ValidName - a name or domain the directory may be asked about
-bool ValidName(const char *text) { return text != nullptr && text[0] != '\0' && strnlen(text, kNameMax + 1) <= kNameMax; }
+bool ValidName(const char *text) {
+  return text != nullptr && text[0] != '\0' && strnlen(text, kNameMax + 1) <= kNameMax;
+}
 
 // Request - settings, connection and the entry of name@domain; a code of errors.h
 int Request(const char *name, const char *domain, Settings *settings, std::unique_ptr<Directory> *directory,
@@ -81,56 +97,64 @@ using namespace vex::ldapauth;
 
 // VerifyUser - 0 when the directory has the account; its kind
 LDAPAUTH_EXPORT int VerifyUser(const char *Name, const char *Domain, int *Kind) {
-  Settings settings;
-  std::unique_ptr<Directory> directory;
-  Entry entry;
-  const int result = Request(Name, Domain, &settings, &directory, &entry);
-  if (result == kOk && Kind != nullptr) *Kind = entry.kind;
-  if (result != kOk && result != kNoSuchUser) Log("VerifyUser", Name, Domain, result, directory ? directory->LastError() : "");
-  return result;
+  return Guarded([&] {
+    Settings settings;
+    std::unique_ptr<Directory> directory;
+    Entry entry;
+    const int result = Request(Name, Domain, &settings, &directory, &entry);
+    if (result == kOk && Kind != nullptr) *Kind = entry.kind;
+    if (result != kOk && result != kNoSuchUser) Log("VerifyUser", Name, Domain, result, Detail(directory));
+    return result;
+  });
 }
 
 // VerifyPassword - 0 when the directory accepts a bind as the account's entry
 LDAPAUTH_EXPORT int VerifyPassword(const char *Name, const char *Domain, const char *Clear) {
-  Settings settings;
-  std::unique_ptr<Directory> directory;
-  Entry entry;
-  int result = Request(Name, Domain, &settings, &directory, &entry);
-  if (result == kOk) result = directory->BindAs(entry.dn, Clear != nullptr ? Clear : "");
-  if (result != kOk) Log("VerifyPassword", Name, Domain, result, directory ? directory->LastError() : "");
-  return result;
+  return Guarded([&] {
+    Settings settings;
+    std::unique_ptr<Directory> directory;
+    Entry entry;
+    int result = Request(Name, Domain, &settings, &directory, &entry);
+    if (result == kOk) result = directory->BindAs(entry.dn, Clear != nullptr ? Clear : "");
+    if (result != kOk) Log("VerifyPassword", Name, Domain, result, Detail(directory));
+    return result;
+  });
 }
 
 // ChangePassword - the directory's password modify operation, as the account itself
 LDAPAUTH_EXPORT int ChangePassword(const char *Name, const char *Domain, const char *Old, const char *New) {
-  Settings settings;
-  std::unique_ptr<Directory> directory;
-  Entry entry;
-  int result = Request(Name, Domain, &settings, &directory, &entry);
-  if (result == kOk) {
-    if (New == nullptr || New[0] == '\0') {
-      result = kEmptyPassword;
-    } else {
-      result = directory->ChangePassword(entry.dn, Old != nullptr ? Old : "", New);
+  return Guarded([&] {
+    Settings settings;
+    std::unique_ptr<Directory> directory;
+    Entry entry;
+    int result = Request(Name, Domain, &settings, &directory, &entry);
+    if (result == kOk) {
+      if (New == nullptr || New[0] == '\0') {
+        result = kEmptyPassword;
+      } else {
+        result = directory->ChangePassword(entry.dn, Old != nullptr ? Old : "", New);
+      }
     }
-  }
-  if (result != kOk) Log("ChangePassword", Name, Domain, result, directory ? directory->LastError() : "");
-  return result;
+    if (result != kOk) Log("ChangePassword", Name, Domain, result, Detail(directory));
+    return result;
+  });
 }
 
 // GetMailboxName - the entry's mailbox attribute, or the caller's default
 LDAPAUTH_EXPORT int GetMailboxName(const char *Name, const char *Domain, char *Mailbox) {
-  Settings settings;
-  std::unique_ptr<Directory> directory;
-  Entry entry;
-  const int result = Request(Name, Domain, &settings, &directory, &entry);
-  if (result == kOk && !entry.mailbox.empty() && Mailbox != nullptr) {
-    const size_t length = std::min(entry.mailbox.size(), static_cast<size_t>(kUserDLLMailboxSize - 1));
-    std::memcpy(Mailbox, entry.mailbox.data(), length);
-    Mailbox[length] = '\0';
-  }
-  if (result != kOk) Log("GetMailboxName", Name, Domain, result, directory ? directory->LastError() : "");
-  return result;
+  return Guarded([&] {
+    Settings settings;
+    std::unique_ptr<Directory> directory;
+    Entry entry;
+    const int result = Request(Name, Domain, &settings, &directory, &entry);
+    if (result == kOk && !entry.mailbox.empty() && Mailbox != nullptr) {
+      const size_t length = std::min(entry.mailbox.size(), static_cast<size_t>(kUserDLLMailboxSize - 1));
+      std::memcpy(Mailbox, entry.mailbox.data(), length);
+      Mailbox[length] = '\0';
+    }
+    if (result != kOk) Log("GetMailboxName", Name, Domain, result, Detail(directory));
+    return result;
+  });
 }
 
 // GetErrorMessage - the text of one of this library's codes
@@ -167,7 +191,8 @@ int ListDomain(const char *entry, const char *domain, char **list, int *count, b
   std::string names;
   int found = 0;
   result = directory.Connect();
-  if (result == kOk) result = aliases ? directory.ListAliases(domain, &names, &found) : directory.List(domain, &names, &found);
+  if (result == kOk)
+    result = aliases ? directory.ListAliases(domain, &names, &found) : directory.List(domain, &names, &found);
   if (result != kOk) {
     Log(entry, "", domain, result, directory.LastError());
     return result;
@@ -185,12 +210,12 @@ int ListDomain(const char *entry, const char *domain, char **list, int *count, b
 
 // ListUserDomain - the domain's account names, each followed by ":"
 LDAPAUTH_EXPORT int ListUserDomain(const char *Domain, char **List, int *Count) {
-  return ListDomain("ListUserDomain", Domain, List, Count, false);
+  return Guarded([&] { return ListDomain("ListUserDomain", Domain, List, Count, false); });
 }
 
 // ListAliasDomain - the domain's alias names (local parts of the alias attribute), each followed by ":"
 LDAPAUTH_EXPORT int ListAliasDomain(const char *Domain, char **List, int *Count) {
-  return ListDomain("ListAliasDomain", Domain, List, Count, true);
+  return Guarded([&] { return ListDomain("ListAliasDomain", Domain, List, Count, true); });
 }
 
 // ListUserFree - release a list of ListUserDomain

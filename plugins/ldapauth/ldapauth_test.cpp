@@ -146,7 +146,7 @@ TEST_F(LdapAuth, PasswordsAreCheckedByBindingAsTheEntry) {
       {"ALICE", "EXAMPLE.COM", "alice-secret", kOk},  // mail matches ignoring case
       {"alice", "example.com", "Alice-secret", kWrongPassword},
       {"alice", "example.com", "", kEmptyPassword},  // never an anonymous bind
-      {"alice", "other.org", "other-secret", kOk},    // the domain chooses the entry
+      {"alice", "other.org", "other-secret", kOk},   // the domain chooses the entry
       {"alice", "other.org", "alice-secret", kWrongPassword},
       {"nobody", "example.com", "alice-secret", kNoSuchUser},
       {"nopass", "example.com", "anything", kWrongPassword},

@@ -90,8 +90,7 @@ bool MakeCertificates(const std::string &folder) {
               folder + "/server.key", "-out", folder + "/server.csr"},
              log) &&
          Run({kOpenssl, "x509", "-req", "-days", "1", "-in", folder + "/server.csr", "-CA", folder + "/ca.crt",
-              "-CAkey", folder + "/ca.key", "-CAcreateserial", "-extfile", extensions, "-out",
-              folder + "/server.crt"},
+              "-CAkey", folder + "/ca.key", "-CAcreateserial", "-extfile", extensions, "-out", folder + "/server.crt"},
              log);
 }
 

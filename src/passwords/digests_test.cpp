@@ -34,17 +34,13 @@ TEST(PwEncrypt, DesCryptMatchesCryptOnTheSameSalt) {
     const char *setting;  // what crypt_r is given
   };
   const Case cases[] = {
-      {"password", "ab", "ab"},
-      {"password", "./", "./"},   // the alphabet's first two
-      {"password", "zz", "zz"},   // and its last
-      {"password", "z.", "z."},
-      {"", "9Q", "9Q"},
-      {"abcdefgh", "xy", "xy"},
-      {"abcdefghIGNORED", "xy", "xy"},  // only eight characters count
-      {"password", "abUzxd", "ab"},     // a stored hash is its own salt
-      {"password", "", "AA"},           // empty salt positions count as "A"
-      {"password", "q", "qA"},
-      {"\xe9t\xe9", "Zz", "Zz"},
+      {"password", "ab", "ab"},     {"password", "./", "./"},  // the alphabet's first two
+      {"password", "zz", "zz"},                                // and its last
+      {"password", "z.", "z."},     {"", "9Q", "9Q"},
+      {"abcdefgh", "xy", "xy"},     {"abcdefghIGNORED", "xy", "xy"},  // only eight characters count
+      {"password", "abUzxd", "ab"},                                   // a stored hash is its own salt
+      {"password", "", "AA"},                                         // empty salt positions count as "A"
+      {"password", "q", "qA"},      {"\xe9t\xe9", "Zz", "Zz"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.clear) + " / " + c.salt);
@@ -56,8 +52,10 @@ TEST(PwEncrypt, DesCryptMatchesCryptOnTheSameSalt) {
 }
 
 TEST(PwEncrypt, Md5CryptMatchesCryptOnTheSameSalt) {
-  const char *salts[] = {"$1$", "$1$$", "$1$a$", "$1$saltsalt$", "$1$./zz./zz$", "$1$toolongsaltvalue$",
-                         "$1$salt", "$1$salt$0123456789012345678901"};
+  const char *salts[] = {"$1$",          "$1$$",
+                         "$1$a$",        "$1$saltsalt$",
+                         "$1$./zz./zz$", "$1$toolongsaltvalue$",
+                         "$1$salt",      "$1$salt$0123456789012345678901"};
   const char *clears[] = {"", "a", "password", "a much longer pass phrase than eight"};
   for (const char *salt : salts) {
     for (const char *clear : clears) {
@@ -147,7 +145,8 @@ TEST(NsMtaMd5, HexifyWritesNoTerminator) {
 // Base64 - OpenSSL's block encoder of the hex digest's bytes
 std::string Base64OfHex(const std::string &hex) {
   unsigned char bytes[64];
-  for (size_t i = 0; i < hex.size() / 2; ++i) bytes[i] = static_cast<unsigned char>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+  for (size_t i = 0; i < hex.size() / 2; ++i)
+    bytes[i] = static_cast<unsigned char>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
   unsigned char out[128];
   const int n = EVP_EncodeBlock(out, bytes, static_cast<int>(hex.size() / 2));
   return std::string(reinterpret_cast<char *>(out), n);

@@ -21,7 +21,8 @@ inline bool ConstantTimeEqual(const char *a, const char *b, size_t n) {
 inline int ConstantTimeCompare(const char *a, const char *b, size_t n) {
   int result = 0;
   for (size_t i = 0; i < n; ++i) {
-    const int diff = static_cast<int>(static_cast<unsigned char>(a[i])) - static_cast<int>(static_cast<unsigned char>(b[i]));
+    const int diff =
+        static_cast<int>(static_cast<unsigned char>(a[i])) - static_cast<int>(static_cast<unsigned char>(b[i]));
     const int undecided = -static_cast<int>(result == 0);
     result |= diff & undecided;
   }

@@ -48,7 +48,8 @@ struct SymbolPositions {
   constexpr SymbolPositions() : of() {
     constexpr char kSymbols[] = VEX_PASSWORD_SYMBOLS;
     for (unsigned char &p : of) p = kNotASymbol;
-    for (int i = 0; i < kPasswordSymbolCount; ++i) of[static_cast<unsigned char>(kSymbols[i])] = static_cast<unsigned char>(i);
+    for (int i = 0; i < kPasswordSymbolCount; ++i)
+      of[static_cast<unsigned char>(kSymbols[i])] = static_cast<unsigned char>(i);
   }
 };
 constexpr SymbolPositions kPositions;

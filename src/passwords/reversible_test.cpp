@@ -69,7 +69,8 @@ TEST(Reversible, GroupCountFollowsTheLength) {
     size_t length;
     size_t symbols;
   };
-  const Case cases[] = {{0, 8}, {1, 8}, {3, 8}, {4, 8}, {6, 8}, {7, 12}, {9, 12}, {10, 16}, {59, 80}, {60, 80}, {70, 80}};
+  const Case cases[] = {{0, 8},  {1, 8},   {3, 8},   {4, 8},   {6, 8},  {7, 12},
+                        {9, 12}, {10, 16}, {59, 80}, {60, 80}, {70, 80}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.length);
     EXPECT_EQ(Encrypt(Printable(c.length), false).size(), c.symbols + 1);
@@ -95,10 +96,10 @@ TEST(Reversible, AsterisksQuotesAndHyphens) {
     const char *foreign_back;  // DecryptPassword of the foreign form
   };
   const Case cases[] = {
-      {"ab**", "ab", "ab**"},            // the strip takes the clear text's own asterisks too
-      {"a*b", "a*b", "a*b"},             // only trailing ones
+      {"ab**", "ab", "ab**"},  // the strip takes the clear text's own asterisks too
+      {"a*b", "a*b", "a*b"},   // only trailing ones
       {"say \"hi\"", "say \"hi", "say \"hi\""},
-      {"-dash", "dash", "dash"},         // one leading hyphen is dropped
+      {"-dash", "dash", "dash"},  // one leading hyphen is dropped
       {"--two", "-two", "-two"},
       {"-", "", ""},
   };
@@ -126,8 +127,8 @@ TEST(Reversible, DecryptOfOtherForms) {
     const char *out;
   };
   const Case cases[] = {
-      {"&abcdefghijklm", ""},                    // DES crypt: nothing to give back
-      {"&$1$abcdefghij", ""},                    // any 14-character "&" value
+      {"&abcdefghijklm", ""},  // DES crypt: nothing to give back
+      {"&$1$abcdefghij", ""},  // any 14-character "&" value
       {"&$1$salt$0123456789012345678901", "&$1$salt$0123456789012345678901"},
       {"plain text", "plain text"},
       {"{SHA}abc", "{SHA}abc"},

@@ -24,7 +24,7 @@ class Sha0 {
   uint32_t state_[5];
   uint64_t length_ = 0;  // bytes taken so far
   uint8_t pending_[64];
-  size_t used_ = 0;      // bytes waiting in pending_
+  size_t used_ = 0;  // bytes waiting in pending_
 };
 
 // Sha0Digest - the digest of length bytes of data in one call

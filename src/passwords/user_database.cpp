@@ -255,7 +255,8 @@ VEX_API int UDBGetMailboxFile(const char *Name, const char *DomainName, MUMId *I
   }
   Block block;
   if (!ReadBlock(*Id, block)) return 0;
-  if (!Variable(block, kMailboxVariable, PathOut, kUDBMailboxOutSize)) Strcpy(PathOut, kDefaultMailbox, kUDBMailboxOutSize);
+  if (!Variable(block, kMailboxVariable, PathOut, kUDBMailboxOutSize))
+    Strcpy(PathOut, kDefaultMailbox, kUDBMailboxOutSize);
   return 0;
 }
 

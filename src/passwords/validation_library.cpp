@@ -49,9 +49,11 @@ struct EntryPoint {
   const char *missing;
 };
 
-#define VEX_ENTRY(Pointer, Export, Required, Missing)                                        \
-  {Export, [](FARPROC f) { Pointer = reinterpret_cast<decltype(Pointer)>(f); },               \
-   [] { Pointer = nullptr; }, Required, Missing}
+#define VEX_ENTRY(Pointer, Export, Required, Missing)                                                                 \
+  {                                                                                                                   \
+    Export, [](FARPROC f) { Pointer = reinterpret_cast<decltype(Pointer)>(f); }, [] { Pointer = nullptr; }, Required, \
+        Missing                                                                                                       \
+  }
 const EntryPoint kEntryPoints[] = {
     VEX_ENTRY(UserListUser, "ListUserDomain", false, "ListUserDomain() not in %s"),
     VEX_ENTRY(UserListUserFree, "ListUserFree", false, "ListUserFree() not in %s"),

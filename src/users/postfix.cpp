@@ -7,6 +7,8 @@
 // one replacing move once every line is written and both files are closed
 // cleanly.  Any failure before that deletes the copy: the postfix file is
 // replaced whole or not at all.
+#include "vex/postfix.h"
+
 #include <strings.h>
 
 #include <cstdint>
@@ -19,7 +21,6 @@
 #include "vex/ext.h"
 #include "vex/fh.h"
 #include "vex/mum.h"
-#include "vex/postfix.h"
 #include "vex/text.h"
 
 namespace vex::users {

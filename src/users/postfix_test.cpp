@@ -1,5 +1,7 @@
 // postfix_test.cpp - the postfix file of a base domain, kept in the file
 // area of the domain's own record of a real plug-in store.
+#include "vex/postfix.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -15,7 +17,6 @@
 #include "vex/domain.h"
 #include "vex/fh.h"
 #include "vex/mum.h"
-#include "vex/postfix.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "fhlib/fh_internal.h"
 #include "vex/codes.h"
-#include "vex/ext.h"
+#include "vex/core.h"
 #include "vex/fh.h"
 #include "vorrel/registry.h"
 
@@ -16,8 +16,8 @@ VEX_API char TempDir[256];
 namespace vex::fh {
 namespace {
 
-constexpr const char *kCounterKey = "SOFTWARE\\Tessaryn\\Mail\\Private";
-constexpr const char *kCounterMutex = "GetMessageNumber";
+constexpr const char *kCounterKey = VEX_PRIVATE_KEY;
+constexpr const char *kCounterMutex = VEX_MESSAGE_NUMBER_MUTEX;
 constexpr const char *kMailCounter = "MailNumber";
 constexpr const char *kTempSuffix = ".qbx";
 constexpr int kFolderLetters = 8;

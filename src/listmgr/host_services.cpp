@@ -1,12 +1,12 @@
 // host_services.cpp - typed calls into the host's service table.
-#include "ext/host_services.h"
+#include "listmgr/host_services.h"
 
 #include <cstdarg>
 #include <cstdio>
 
 #include "vorrel/tls.h"
 
-namespace vex::ext {
+namespace vex::listmgr {
 namespace {
 
 // Service - the entry of slot Slot in the calling thread's table, typed
@@ -79,4 +79,4 @@ int HostAccountFile(const HostContext& context, const char* address, const char*
   return result;
 }
 
-}  // namespace vex::ext
+}  // namespace vex::listmgr

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "ext/fake_host.h"
+#include "listmgr/fake_host.h"
 #include "vex/codes.h"
 #include "vex/config.h"
-#include "vex/ext.h"
+#include "vex/listmgr.h"
 #include "vex/fh.h"
 
-namespace vex::ext::test {
+namespace vex::listmgr::test {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -284,4 +284,4 @@ TEST(HelpText, TwentyThreeLinesAndANullPointer) {
 }
 
 }  // namespace
-}  // namespace vex::ext::test
+}  // namespace vex::listmgr::test

@@ -6,38 +6,37 @@
 #include <cstring>
 #include <string_view>
 
-#include "ext/host_services.h"
-#include "ext/reply_lines.h"
+#include "listmgr/host_services.h"
+#include "listmgr/report.h"
+#include "text/chars.h"
 #include "vex/addr.h"
 #include "vex/codes.h"
 #include "vex/dates.h"
-#include "vex/ext.h"
+#include "vex/listmgr.h"
 #include "vex/fh.h"
 #include "vex/msg.h"
 #include "vex/net.h"
 #include "vex/text.h"
 
-namespace vex::ext {
+namespace vex::listmgr {
 namespace {
 
 enum ManagerSize {
   // The password kept from the body: at most 79 characters.
   kPasswordSize = 80,
   // The boundary parameter of a multipart request.
-  kBoundarySize = 256,
-  // The completion line's date.
-  kCompletionDateSize = 64
+  kBoundarySize = 256
 };
 
 constexpr std::string_view kPasswordKeyword = "password";
 constexpr std::string_view kBoundaryParameter = "boundary=";
 
-// IsBlank - the blanks of the password line: spaces and tabs
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// The blanks of the password line are spaces and tabs.
+using text::is_blank;
 
 // SkipBlanks - first character after leading spaces and tabs
 const char *SkipBlanks(const char *p) {
-  while (IsBlank(*p)) ++p;
+  while (is_blank(*p)) ++p;
   return p;
 }
 
@@ -71,7 +70,7 @@ void ReadBoundary(MGContext &request, char *boundary) {
   if (quoted) ++p;
   Strcpy(boundary, p, kBoundarySize);
   size_t length = std::strlen(boundary);
-  while (length > 1 && IsBlank(boundary[length - 1])) boundary[--length] = '\0';
+  while (length > 1 && is_blank(boundary[length - 1])) boundary[--length] = '\0';
   if (quoted && length > 0 && boundary[length - 1] == '"') boundary[--length] = '\0';
 }
 
@@ -127,6 +126,7 @@ struct Message {
   const HostContext &host;
   MGContext &request;
   MGContext &reply;
+  Report &report;
   const char *domain;
   const char *sender;
   const char *list_manager;
@@ -136,12 +136,11 @@ struct Message {
 // RunAddList - an authorised "addlist", or the reason it is refused
 void RunAddList(Message &m) {
   if (m.password[0] == '\0') {
-    WriteReplyLine(m.reply, "    No password was specified.");
-    HostLogEvent(m.host, kEventNoPassword, "ListManager no password %s", m.sender);
+    m.report.Refuse("    No password was specified.", kEventNoPassword, "ListManager no password %s", m.sender);
     return;
   }
   if (HostCheckPassword(m.host, m.sender, m.password) != 0) {
-    WriteReplyFormat(m.reply, "    Password for %s is incorrect.", m.sender);
+    m.report.Format("    Password for %s is incorrect.", m.sender);
     HostLogEvent(m.host, kEventBadPassword, "ListManager bad password %s", m.sender);
     return;
   }
@@ -159,7 +158,7 @@ bool RunCommands(Message &m) {
   int counter = 0;
   for (; more; more = NextLine(m.request, &line)) {
     // The password never appears in the report.
-    if (Stristr(line, kPasswordKeyword.data()) == nullptr) WriteReplyFormat(m.reply, "%2d: %s", ++counter, line);
+    if (Stristr(line, kPasswordKeyword.data()) == nullptr) m.report.Format("%2d: %s", ++counter, line);
     if (strcasecmp(line, "addlist") == 0) {
       // Without a sender there is nobody to check the password for.
       if (m.sender[0] != '\0') RunAddList(m);
@@ -171,34 +170,24 @@ bool RunCommands(Message &m) {
 
 // ReplyNoCommand - the help text and why it was sent
 void ReplyNoCommand(Message &m) {
-  WriteReplyLine(m.reply, "");
-  WriteHelpText(m.reply);
+  m.report.Line("");
+  m.report.Help();
   // The event names the domain alone, as the server's log has always shown it.
   HostLogEvent(m.host, kEventNoCommand, "ListManager %s%s No command", "", m.domain);
-  WriteReplyLine(m.reply, "");
-  WriteReplyLine(m.reply, "Did not find any command in your message.");
-  WriteReplyLine(m.reply, "Sending help message.");
-  WriteReplyLine(m.reply, "");
-}
-
-// SubmitReply - close the report, hand it to the host and delete it
-void SubmitReply(const HostContext &host, MGContext &reply, const char *null_account, const char *recipient) {
-  CloseReplyFile(reply);
-  // The host gets the name the file layer wrote to, whatever TempDir holds.
-  char path[kPathSize] = "";
-  FHGetFilename(reply.Owner, reply.FileName, path, sizeof path);
-  HostSubmit(host, path, null_account, recipient);
-  MGRelease(0, &reply, 1);
+  m.report.Line("");
+  m.report.Line("Did not find any command in your message.");
+  m.report.Line("Sending help message.");
+  m.report.Line("");
 }
 
 }  // namespace
-}  // namespace vex::ext
+}  // namespace vex::listmgr
 
 extern "C" {
 
 // MessageToManager - answer one command message
 VEX_API int MessageToManager(HostContext *Context) {
-  using namespace vex::ext;
+  using namespace vex::listmgr;
   if (Context == nullptr) return kInvalidArgument;
   const HostContext &host = *Context;
   char envelope_sender[kHostTextSize];
@@ -257,34 +246,26 @@ VEX_API int MessageToManager(HostContext *Context) {
 
   MGContext reply;
   MGInit(0, &reply, local_host, local_address);
-  GetTempName(reply.FileName, sizeof reply.FileName);
-  MGCreateHeader(0, &reply, "List Manager", list_manager, sender, "Message Processing Results.");
-  MGInsertReplyToLine(0, &reply, "");
-  AddTextStringLine(&reply.HeaderHead, &reply.HeaderTail, "X-ListManager: %s", envelope_recipient);
-  DWORD header_bytes = 0;
-  MGWriteHeader(0, nullptr, reply.Owner, reply.FileName, &reply, &header_bytes);
+  Report report(host, reply);
+  report.Open(list_manager, sender, envelope_recipient);
 
   if (boundary[0] != '\0') {
     // A multipart request is not read for commands: its parts would be echoed raw.
-    WriteHelpText(reply);
-    SubmitReply(host, reply, null_account, envelope_sender);
+    report.Help();
+    report.Submit(null_account, envelope_sender);
     MGRelease(0, &request, 0);
     return kOk;
   }
 
   char password[kPasswordSize];
   FindPassword(request, password);
-  Message message{host, request, reply, domain, sender, list_manager, password};
+  Message message{host, request, reply, report, domain, sender, list_manager, password};
   const bool handled = RunCommands(message);
   if (request.Handle != nullptr) MGCloseHandle(0, &request);
   if (!handled) ReplyNoCommand(message);
 
-  char date[kCompletionDateSize];
-  RFCTime(date, sizeof date);
-  WriteReplyLine(reply, "");
-  WriteReplyFormat(reply, "Completed processing request on %s", date);
-  WriteReplyLine(reply, "");
-  SubmitReply(host, reply, null_account, envelope_sender);
+  report.Complete();
+  report.Submit(null_account, envelope_sender);
   MGRelease(0, &request, 0);
   return kOk;
 }

@@ -1,5 +1,5 @@
 // fake_host.cpp - an in-process host for the list manager's tests.
-#include "ext/fake_host.h"
+#include "listmgr/fake_host.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,11 +10,12 @@
 #include <sstream>
 
 #include "vex/fh.h"
+#include "vex/host_table.h"
 #include "vex/text.h"
 #include "vorrel/registry.h"
 #include "vorrel/tls.h"
 
-namespace vex::ext::test {
+namespace vex::listmgr::test {
 namespace {
 
 HostState* current = nullptr;
@@ -111,14 +112,9 @@ int Unused() {
   return kHostNotServed;
 }
 
-HostService service_table[kHostServiceCount] = {
-    reinterpret_cast<HostService>(Submit),        reinterpret_cast<HostService>(LogEvent),
-    reinterpret_cast<HostService>(Unused),        reinterpret_cast<HostService>(CreateSetting),
-    reinterpret_cast<HostService>(ReadSetting),   reinterpret_cast<HostService>(WriteSetting),
-    reinterpret_cast<HostService>(Unused),        reinterpret_cast<HostService>(Unused),
-    reinterpret_cast<HostService>(Unused),        reinterpret_cast<HostService>(CheckPassword),
-    reinterpret_cast<HostService>(Unused),        reinterpret_cast<HostService>(AccountFile),
-};
+constexpr HostServices kServices = {Submit,       LogEvent,      CreateSetting, ReadSetting,
+                                    WriteSetting, CheckPassword, AccountFile,   Unused};
+HostService service_table[kHostServiceCount];
 
 }  // namespace
 
@@ -140,6 +136,7 @@ ScratchDir::~ScratchDir() {
 // FakeHost - install the table on this thread
 FakeHost::FakeHost() {
   slot_ = TlsAlloc();
+  HostBuildServiceTable(&kServices, service_table);
   TlsSetValue(slot_, service_table);
   context_.ServiceSlot = slot_;
   context_.SubmitContext = 0x5eed;
@@ -222,4 +219,4 @@ std::vector<std::string> FilesUnder(const std::string& dir) {
   return files;
 }
 
-}  // namespace vex::ext::test
+}  // namespace vex::listmgr::test

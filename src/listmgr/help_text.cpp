@@ -4,7 +4,7 @@
 // "postaccess"; the addlist parser reads "joinallow", "listallow" and
 // "postallow".  Both spellings are what senders and their scripts know, so
 // neither is changed to match the other.
-#include "vex/ext.h"
+#include "vex/listmgr.h"
 
 extern "C" {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "ext/fake_host.h"
+#include "listmgr/fake_host.h"
 #include "vex/codes.h"
-#include "vex/ext.h"
+#include "vex/listmgr.h"
 
-namespace vex::ext::test {
+namespace vex::listmgr::test {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -251,4 +251,4 @@ TEST(ListManagerAdd, NullArguments) {
 }
 
 }  // namespace
-}  // namespace vex::ext::test
+}  // namespace vex::listmgr::test

@@ -1,6 +1,6 @@
 // host_services_test.cpp - the service table is looked up on every call, and
 // a missing table or slot is a refusal, never a crash.
-#include "ext/host_services.h"
+#include "listmgr/host_services.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "vorrel/tls.h"
 
-namespace vex::ext {
+namespace vex::listmgr {
 namespace {
 
 int reads_a = 0;
@@ -61,4 +61,4 @@ TEST(HostServices, TableLookedUpAfreshAndMissingServicesRefuse) {
 }
 
 }  // namespace
-}  // namespace vex::ext
+}  // namespace vex::listmgr

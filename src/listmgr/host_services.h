@@ -10,7 +10,7 @@
 
 #include "vex/host.h"
 
-namespace vex::ext {
+namespace vex::listmgr {
 
 enum HostServiceLimit {
   // Events are logged at this level only.
@@ -50,4 +50,4 @@ int HostCheckPassword(const HostContext& context, const char* address, const cha
 // 0 when written, else the host's code (kHostNotServed without the service).
 int HostAccountFile(const HostContext& context, const char* address, const char* name, char* path, int size);
 
-}  // namespace vex::ext
+}  // namespace vex::listmgr

@@ -10,7 +10,7 @@
 
 #include "vex/host.h"
 
-namespace vex::ext::test {
+namespace vex::listmgr::test {
 
 struct Event {
   int level;
@@ -91,4 +91,4 @@ std::string ReadFile(const std::string& path);
 // Every file in a folder, recursively.
 std::vector<std::string> FilesUnder(const std::string& dir);
 
-}  // namespace vex::ext::test
+}  // namespace vex::listmgr::test

@@ -7,16 +7,17 @@
 #include <cstring>
 #include <string_view>
 
-#include "ext/host_services.h"
-#include "ext/reply_lines.h"
+#include "listmgr/host_services.h"
+#include "listmgr/report.h"
+#include "text/chars.h"
 #include "vex/addr.h"
 #include "vex/codes.h"
-#include "vex/ext.h"
+#include "vex/listmgr.h"
 #include "vex/fh.h"
 #include "vex/msg.h"
 #include "vex/text.h"
 
-namespace vex::ext {
+namespace vex::listmgr {
 namespace {
 
 enum AddListSize {
@@ -67,12 +68,11 @@ constexpr FieldRule kFieldRules[] = {
     {"listowner", 9, &Fields::listowner},
 };
 
-// IsSpace - the standard whitespace class
-bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+using text::is_space;
 
 // SkipSpace - first character after leading whitespace
 const char *SkipSpace(const char *p) {
-  while (IsSpace(*p)) ++p;
+  while (is_space(*p)) ++p;
   return p;
 }
 
@@ -146,36 +146,35 @@ void WriteMembers(MGContext &request, FileHandleEntry *file) {
 }
 
 // Failed - the closing line of every failure
-int Failed(MGContext &reply) {
-  WriteReplyLine(reply, kFailedLine);
+int Failed(Report &report) {
+  report.Line(kFailedLine);
   return kOk;
 }
 
 }  // namespace
-}  // namespace vex::ext
+}  // namespace vex::listmgr
 
 extern "C" {
 
 // GetFieldValue - the value after a field's keyword, without surrounding whitespace
 VEX_API char *GetFieldValue(const char *Line, const char *FieldName, char *Out, int OutSize) {
-  using vex::ext::IsSpace;
   if (Line == nullptr || FieldName == nullptr || Out == nullptr || OutSize < 1) return Out;
   // A line shorter than the name (a "listmanage" line) has no value: stop at its end.
   const char *p = Line + strnlen(Line, std::strlen(FieldName));
-  p = vex::ext::SkipSpace(p);
+  p = vex::listmgr::SkipSpace(p);
   Strcpy(Out, p, OutSize);
   size_t length = std::strlen(Out);
-  while (length > 0 && IsSpace(Out[length - 1])) Out[--length] = '\0';
+  while (length > 0 && vex::text::is_space(Out[length - 1])) Out[--length] = '\0';
   return Out;
 }
 
 // ListManagerAdd - carry out an authorised "addlist"
 VEX_API int ListManagerAdd(const HostContext *Context, MGContext *Reply, const char *ListManagerAddress,
                            MGContext *Request) {
-  using namespace vex::ext;
+  using namespace vex::listmgr;
   if (Context == nullptr || Reply == nullptr || Request == nullptr) return kInvalidArgument;
   const HostContext &host = *Context;
-  MGContext &reply = *Reply;
+  Report report(host, *Reply);
   if (ListManagerAddress == nullptr) ListManagerAddress = "";
 
   Fields fields;
@@ -186,25 +185,24 @@ VEX_API int ListManagerAdd(const HostContext *Context, MGContext *Reply, const c
   // The name and domain become setting keys and part of the member file's
   // path: refuse anything that could reach another key or folder.
   if (!IsSafeListAddress(fields)) {
-    WriteReplyLine(reply, "*** invalid list name or domain.");
-    HostLogEvent(host, kEventAddListInvalidName, "addlist - invalid list name %s@%s", list, domain);
-    return Failed(reply);
+    report.Refuse("*** invalid list name or domain.", kEventAddListInvalidName, "addlist - invalid list name %s@%s",
+                  list, domain);
+    return Failed(report);
   }
 
   char key[kSettingKeySize];
   ListKey(key, fields, "", "DomainType");
   const long domain_type = ReadNumber(host, key);
   if (domain_type != kListDomainType && domain_type != kMixedDomainType) {
-    WriteReplyLine(reply, "*** lists not allowed in this domain.");
-    HostLogEvent(host, kEventAddListDomainType, "addlist - invalid domain type %s@%s", list, domain);
-    return Failed(reply);
+    report.Refuse("*** lists not allowed in this domain.", kEventAddListDomainType,
+                  "addlist - invalid domain type %s@%s", list, domain);
+    return Failed(report);
   }
 
   ListKey(key, fields, list, "Type");
   if (ReadNumber(host, key) != 0) {
-    WriteReplyLine(reply, "*** list already exists.");
-    HostLogEvent(host, kEventAddListExists, "addlist - list %s@%s already exists", list, domain);
-    return Failed(reply);
+    report.Refuse("*** list already exists.", kEventAddListExists, "addlist - list %s@%s already exists", list, domain);
+    return Failed(report);
   }
 
   char type[kNumberText];
@@ -214,9 +212,9 @@ VEX_API int ListManagerAdd(const HostContext *Context, MGContext *Reply, const c
   // it asked for, as administrators of this command have always found.
   WriteSettings(host, fields, ListManagerAddress);
   if (created != 0) {
-    WriteReplyLine(reply, "*** could not create list.");
-    HostLogEvent(host, kEventAddListFailed, "addlist - failed to add %s@%s (%d)", list, domain, created);
-    return Failed(reply);
+    report.Refuse("*** could not create list.", kEventAddListFailed, "addlist - failed to add %s@%s (%d)", list, domain,
+                  created);
+    return Failed(report);
   }
 
   char address[kSettingKeySize];
@@ -229,14 +227,12 @@ VEX_API int ListManagerAdd(const HostContext *Context, MGContext *Reply, const c
                           FileRetryCount);
   }
   if (file == nullptr) {
-    WriteReplyLine(reply, "*** Failed to create member file.");
-    HostLogEvent(host, kEventCreateMemberFile, "CreateFile %s (%d)", path, result);
-    if (result != kOk) return Failed(reply);
+    report.Refuse("*** Failed to create member file.", kEventCreateMemberFile, "CreateFile %s (%d)", path, result);
+    if (result != kOk) return Failed(report);
   } else {
     const int opened = FHOpenFileCR(file, nullptr, kMemberBuffer);
     if (opened != kOk) {
-      WriteReplyLine(reply, "*** Failed to write member file.");
-      HostLogEvent(host, kEventOpenMemberFile, "OpenFile %s (%d)", path, opened);
+      report.Refuse("*** Failed to write member file.", kEventOpenMemberFile, "OpenFile %s (%d)", path, opened);
     } else {
       // Without a "members" line the reader has run to the end and would
       // start again at the header: the list then starts with no members.
@@ -246,11 +242,11 @@ VEX_API int ListManagerAdd(const HostContext *Context, MGContext *Reply, const c
     const int closed = FHCloseFile(file);
     if (closed != kOk) {
       HostLogEvent(host, kEventCloseMemberFile, "CloseFile %s (%d)", path, closed);
-      return Failed(reply);
+      return Failed(report);
     }
   }
 
-  WriteReplyFormat(reply, "    Created list %s@%s.", list, domain);
+  report.Format("    Created list %s@%s.", list, domain);
   HostLogEvent(host, kEventAddListCreated, "ListManager addlist %s@%s", list, domain);
   return kOk;
 }

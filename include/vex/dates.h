@@ -13,6 +13,7 @@
 #ifndef VEX_DATES_H
 #define VEX_DATES_H
 
+#include <stddef.h>
 #include <stdint.h>
 #include <time.h>
 
@@ -133,6 +134,8 @@ typedef struct Var {
 } Var;
 
 VEX_STATIC_ASSERT(sizeof(DateValue) == 24, "a date value is six 32-bit words");
+VEX_STATIC_ASSERT(offsetof(Var, Type) == 128, "the type follows the 128-byte name");
+VEX_STATIC_ASSERT(offsetof(Var, Value) % sizeof(void *) == 0, "the value words are pointer-aligned");
 
 VEX_BEGIN_DECLS
 

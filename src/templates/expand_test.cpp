@@ -90,6 +90,10 @@ TEST(DoVariables, AbsentFieldsAndSendersLeaveNothing) {
   std::string out;
   ASSERT_EQ(Render(tmpl, incoming, nullptr, nullptr, &out), 0);
   EXPECT_EQ(out, CrLf({"", "[][][][][][]"}));
+  const std::string empty = home.WriteFile("empty.eml", {"From: ", "To:", "", "body"});
+  Template names({"", "[%from-name%][%to-name%][%to-email%]"});
+  ASSERT_EQ(Render(names, empty, nullptr, nullptr, &out), 0);
+  EXPECT_EQ(out, CrLf({"", "[][][]"}));
 }
 
 TEST(DoVariables, ValuesFromTheMessageAreNeverExpandedAgain) {

@@ -93,10 +93,11 @@ bool address_parts(const std::string &address, bool domain_only, std::string &va
   return true;
 }
 
-// display_name - the display name of an address text
+// display_name - the display name of an address text; false for a text
+// that names nobody (its stand-in "null@null" is no name to greet)
 bool display_name(const std::string &text, std::string &value) {
   Buffer out;
-  InterpretName(text.c_str(), out.get(), kTemplateValueSize);
+  if (InterpretName(text.c_str(), out.get(), kTemplateValueSize) != kOk) return false;
   value = out.get();
   return true;
 }

@@ -18,7 +18,7 @@
 #include "fuzz_support.h"
 #include "vex/codes.h"
 #include "vex/ext.h"
-#include "vex/host.h"
+#include "vex/host_table.h"
 #include "vex/text.h"
 #include "vorrel/registry.h"
 #include "vorrel/tls.h"
@@ -86,14 +86,9 @@ int AccountFile(const char *address, const char *name, char *path, int size) {
 // Unused - the slots no host serves
 int Unused() { return kHostNotServed; }
 
-HostService service_table[kHostServiceCount] = {
-    reinterpret_cast<HostService>(Submit),       reinterpret_cast<HostService>(LogEvent),
-    reinterpret_cast<HostService>(Unused),       reinterpret_cast<HostService>(CreateSetting),
-    reinterpret_cast<HostService>(ReadSetting),  reinterpret_cast<HostService>(WriteSetting),
-    reinterpret_cast<HostService>(Unused),       reinterpret_cast<HostService>(Unused),
-    reinterpret_cast<HostService>(Unused),       reinterpret_cast<HostService>(CheckPassword),
-    reinterpret_cast<HostService>(Unused),       reinterpret_cast<HostService>(AccountFile),
-};
+constexpr HostServices kServices = {Submit,       LogEvent,      CreateSetting, ReadSetting,
+                                    WriteSetting, CheckPassword, AccountFile,   Unused};
+HostService service_table[kHostServiceCount];
 
 // Slot - the thread-local slot of the table, and the base directory in the registry, once
 DWORD Slot() {
@@ -102,12 +97,13 @@ DWORD Slot() {
     settings = new std::map<std::string, std::string>();
     account_root = new std::string(scratch + "accounts/");
     HKEY key = nullptr;
-    if (RegCreateKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tessaryn\\Mail\\Parameters", &key) == ERROR_SUCCESS) {
+    if (RegCreateKeyA(HKEY_LOCAL_MACHINE, VEX_PARAMETERS_KEY, &key) == ERROR_SUCCESS) {
       RegSetValueExA(key, "BaseDir", 0, REG_SZ, reinterpret_cast<const BYTE *>(scratch.c_str()),
                      static_cast<DWORD>(scratch.size() + 1));
       RegCloseKey(key);
     }
     const DWORD index = TlsAlloc();
+    HostBuildServiceTable(&kServices, service_table);
     TlsSetValue(index, service_table);
     return index;
   }();

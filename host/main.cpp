@@ -18,6 +18,8 @@ constexpr char kUsage[] =
     "  account     add an account or change its password\n"
     "  setting     read or write a setting\n"
     "  list        show a list's settings and members\n"
+    "  template    render a template from a message, to try it\n"
+    "  counter     show or advance a template counter\n"
     "\n"
     "The home is --home DIR, else $VEXHOST_HOME, else $HOME/.vexhost.\n";
 
@@ -29,6 +31,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"init", vex::host::RunInit},         {"deliver", vex::host::RunDeliver}, {"domain", vex::host::RunDomain},
     {"account", vex::host::RunAccount},   {"setting", vex::host::RunSetting}, {"list", vex::host::RunList},
+    {"template", vex::host::RunTemplate}, {"counter", vex::host::RunCounter},
 };
 
 }  // namespace

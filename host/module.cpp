@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "vex/domain.h"
+#include "vex/ext.h"
 #include "vorrel/module.h"
 
 namespace vex::host {
@@ -13,10 +14,7 @@ namespace {
 
 // Both sides agree on this size for the directory globals (vex/fh.h).
 constexpr size_t kTempDirSize = 256;
-// GetExtensionVersion's record: three words, then two 1024-byte texts.
-constexpr size_t kVersionRecordSize = 2060;
-constexpr size_t kVersionDescription = 12;
-constexpr size_t kVersionTextSize = 1024;
+// The version word packs major*1000000 + minor*10000 + build.
 constexpr uint32_t kVersionMajorUnit = 1000000;
 constexpr uint32_t kVersionMinorUnit = 10000;
 
@@ -120,13 +118,11 @@ void Module::ThreadDetach() const { dll_main_(handle_, kDllThreadDetach, nullptr
 // Module::Describe - description and version from the module's own record
 std::string Module::Describe() const {
   if (version_ == nullptr) return {};
-  auto record = std::make_unique<unsigned char[]>(kVersionRecordSize);
+  auto record = std::make_unique<ExtensionVersion>();
   if (version_(record.get()) != 0) return {};
-  uint32_t word = 0;
-  std::memcpy(&word, record.get(), sizeof word);
-  char *description = reinterpret_cast<char *>(record.get() + kVersionDescription);
-  description[kVersionTextSize - 1] = '\0';
-  return std::string(description) + " (version " + std::to_string(word / kVersionMajorUnit) + "." +
+  const uint32_t word = record->Version;
+  record->Description[sizeof record->Description - 1] = '\0';
+  return std::string(record->Description) + " (version " + std::to_string(word / kVersionMajorUnit) + "." +
          std::to_string(word / kVersionMinorUnit % 100) + "." + std::to_string(word % kVersionMinorUnit) + ")";
 }
 

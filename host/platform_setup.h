@@ -5,12 +5,13 @@
 #include <string>
 
 #include "home.h"
+#include "vex/core.h"
 
 namespace vex::host {
 
 // Registry keys and values the module reads at start.
-inline constexpr char kParametersKey[] = "SOFTWARE\\Tessaryn\\Mail\\Parameters";
-inline constexpr char kPrivateKey[] = "SOFTWARE\\Tessaryn\\Mail\\Private";
+inline constexpr char kParametersKey[] = VEX_PARAMETERS_KEY;
+inline constexpr char kPrivateKey[] = VEX_PRIVATE_KEY;
 inline constexpr char kBaseDirValue[] = "BaseDir";
 inline constexpr char kPluginTypeValue[] = "MUMDLLType";
 

@@ -5,12 +5,14 @@
 #include <atomic>
 #include <optional>
 #include <cstring>
+#include <mutex>
 
 #include "address.h"
 #include "eventlog.h"
 #include "outbox.h"
 #include "passwords.h"
 #include "vex/codes.h"
+#include "vex/host_table.h"
 
 namespace vex::host {
 namespace {
@@ -26,12 +28,6 @@ bool IsModuleKey(const char *key) { return key != nullptr && std::strchr(key, '\
 // Unused - slots 2, 6, 7, 8 and 10
 int Unused() { return kHostNotServed; }
 
-// Entry - one table entry; the explicit slot type makes a signature mismatch a compile error
-template <typename SlotProc>
-HostService Entry(SlotProc proc) {
-  return reinterpret_cast<HostService>(proc);
-}
-
 }  // namespace
 
 // BindServices - the state the entries work on
@@ -39,13 +35,13 @@ void BindServices(const ServiceState *state) { g_state.store(state); }
 
 // ServiceTable - the twelve slots
 HostService *ServiceTable() {
-  static HostService table[kHostServiceCount] = {
-      Entry<HostSubmitProc>(&SubmitMessage),       Entry<HostLogEventProc>(&LogEvent),
-      Entry<HostUnusedProc>(&Unused),              Entry<HostCreateSettingProc>(&CreateSetting),
-      Entry<HostReadSettingProc>(&ReadSetting),    Entry<HostWriteSettingProc>(&WriteSetting),
-      Entry<HostUnusedProc>(&Unused),              Entry<HostUnusedProc>(&Unused),
-      Entry<HostUnusedProc>(&Unused),              Entry<HostCheckPasswordProc>(&CheckPassword),
-      Entry<HostUnusedProc>(&Unused),              Entry<HostAccountFileProc>(&AccountFile)};
+  static HostService table[kHostServiceCount];
+  static std::once_flag built;
+  std::call_once(built, [] {
+    const HostServices services = {SubmitMessage, LogEvent,      CreateSetting, ReadSetting,
+                                   WriteSetting,  CheckPassword, AccountFile,   Unused};
+    HostBuildServiceTable(&services, table);
+  });
   return table;
 }
 

@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "vex/config.h"
-#include "vex/ext.h"
+#include "vex/core.h"
 #include "vex/fh.h"
 #include "vex/mum.h"
 #include "vorrel/registry.h"

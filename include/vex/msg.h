@@ -27,7 +27,7 @@
 
 #include "vex/codes.h"
 #include "vex/export.h"
-#include "vex/ext.h"
+#include "vex/core.h"
 #include "vex/fh.h"
 #include "vex/text.h"
 

@@ -60,9 +60,14 @@
 #include <stdint.h>
 
 #include "vex/export.h"
-#include "vex/fh.h"
 #include "vorrel/file.h"
 #include "vorrel/module.h"
+
+/*
+ * The file layer's handle entry (vex/fh.h).  Named here, not included: the
+ * file layer calls through these pointers, so it stands above this header.
+ */
+struct FileHandleEntry;
 
 /* Account and domain identifiers; 0 names no record. */
 typedef uint32_t MUMId;
@@ -300,29 +305,29 @@ VEX_API extern int (*MUMUserVarClose)(MUMId Id, const char *Block);
  * such record, kMUMBadName for a name the area refuses; otherwise the codes of
  * the file layer's operation of the same name. */
 
-VEX_API extern int (*MUMCreateFile)(FileHandleEntry **Handle, void *Context, const char *Name, DWORD Access,
+VEX_API extern int (*MUMCreateFile)(struct FileHandleEntry **Handle, void *Context, const char *Name, DWORD Access,
                                     DWORD ShareMode, DWORD Disposition, DWORD FlagsAndAttributes, int Retries);
-VEX_API extern int (*MUMReadFile)(FileHandleEntry *Handle, void *Buffer, DWORD *Count);
-VEX_API extern int (*MUMWriteFile)(FileHandleEntry *Handle, const void *Data, DWORD *Count);
-VEX_API extern int (*MUMCloseFile)(FileHandleEntry *Handle);
+VEX_API extern int (*MUMReadFile)(struct FileHandleEntry *Handle, void *Buffer, DWORD *Count);
+VEX_API extern int (*MUMWriteFile)(struct FileHandleEntry *Handle, const void *Data, DWORD *Count);
+VEX_API extern int (*MUMCloseFile)(struct FileHandleEntry *Handle);
 
 /* ---- Line buffers of the plug-in's files ------------------------------------ */
 
 /* Called by FHOpenFileCR after it bound the entry's line buffer; 0 accepts it. */
-VEX_API extern int (*MUMOpenFileCR)(FileHandleEntry *Handle, char *Buffer, DWORD Size);
-VEX_API extern int (*MUMReadFileCR)(FileHandleEntry *Handle, char **Line);
-VEX_API extern int (*MUMWriteFileCR)(FileHandleEntry *Handle, const char *Text, DWORD *Count);
-VEX_API extern int (*MUMFlushFileCR)(FileHandleEntry *Handle);
+VEX_API extern int (*MUMOpenFileCR)(struct FileHandleEntry *Handle, char *Buffer, DWORD Size);
+VEX_API extern int (*MUMReadFileCR)(struct FileHandleEntry *Handle, char **Line);
+VEX_API extern int (*MUMWriteFileCR)(struct FileHandleEntry *Handle, const char *Text, DWORD *Count);
+VEX_API extern int (*MUMFlushFileCR)(struct FileHandleEntry *Handle);
 /* Called by FHCloseFileCR before it closes the line buffer itself (which flushes it). */
-VEX_API extern int (*MUMCloseFileCR)(FileHandleEntry *Handle);
+VEX_API extern int (*MUMCloseFileCR)(struct FileHandleEntry *Handle);
 
 /* ---- More file operations ---------------------------------------------------- */
 
-VEX_API extern int (*MUMSetFilePointer)(FileHandleEntry *Handle, LONG Distance, DWORD Method, DWORD *NewPosition);
-VEX_API extern int (*MUMSetFilePointerEx)(FileHandleEntry *Handle, int64_t Distance, DWORD Method,
+VEX_API extern int (*MUMSetFilePointer)(struct FileHandleEntry *Handle, LONG Distance, DWORD Method, DWORD *NewPosition);
+VEX_API extern int (*MUMSetFilePointerEx)(struct FileHandleEntry *Handle, int64_t Distance, DWORD Method,
                                           int64_t *NewPosition);
-VEX_API extern int (*MUMGetFileSize)(FileHandleEntry *Handle, DWORD *Size);
-VEX_API extern int (*MUMGetFileSizeEx)(FileHandleEntry *Handle, int64_t *Size);
+VEX_API extern int (*MUMGetFileSize)(struct FileHandleEntry *Handle, DWORD *Size);
+VEX_API extern int (*MUMGetFileSizeEx)(struct FileHandleEntry *Handle, int64_t *Size);
 /*
  * MUMCompress: tidies the store (removes what an interrupted write left
  * behind).  Returns 0 or kMUMStoreFailed.
@@ -334,19 +339,19 @@ VEX_API extern int (*MUMCopyFile)(void *FromContext, const char *From, void *ToC
                                   BOOL FailIfExists);
 VEX_API extern int (*MUMMoveFile)(void *FromContext, const char *From, void *ToContext, const char *To,
                                   DWORD Flags);
-VEX_API extern int (*MUMGetFileTime)(FileHandleEntry *Handle, FILETIME *Creation, FILETIME *LastAccess,
+VEX_API extern int (*MUMGetFileTime)(struct FileHandleEntry *Handle, FILETIME *Creation, FILETIME *LastAccess,
                                      FILETIME *LastWrite);
-VEX_API extern int (*MUMSetFileTime)(FileHandleEntry *Handle, const FILETIME *Creation,
+VEX_API extern int (*MUMSetFileTime)(struct FileHandleEntry *Handle, const FILETIME *Creation,
                                      const FILETIME *LastAccess, const FILETIME *LastWrite);
 VEX_API extern int (*MUMGetFileAttributes)(void *Context, const char *Name, DWORD *Attributes);
 VEX_API extern int (*MUMSetFileAttributes)(void *Context, const char *Name, DWORD Attributes);
 /* MUMCreateDirectory: one level; the record's area itself is created as needed. */
 VEX_API extern int (*MUMCreateDirectory)(void *Context, const char *Name);
-VEX_API extern int (*MUMFindFirstFile)(FileHandleEntry **Handle, void *Context, const char *Pattern,
+VEX_API extern int (*MUMFindFirstFile)(struct FileHandleEntry **Handle, void *Context, const char *Pattern,
                                        WIN32_FIND_DATAA *FindData);
-VEX_API extern int (*MUMFindNextFile)(FileHandleEntry *Handle, WIN32_FIND_DATAA *FindData);
-VEX_API extern int (*MUMFindClose)(FileHandleEntry *Handle);
-VEX_API extern int (*MUMSetEndOfFile)(FileHandleEntry *Handle);
+VEX_API extern int (*MUMFindNextFile)(struct FileHandleEntry *Handle, WIN32_FIND_DATAA *FindData);
+VEX_API extern int (*MUMFindClose)(struct FileHandleEntry *Handle);
+VEX_API extern int (*MUMSetEndOfFile)(struct FileHandleEntry *Handle);
 
 /* ---- Counting, aliases, names, private domains ------------------------------ */
 

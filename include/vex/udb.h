@@ -25,7 +25,7 @@
 #include <stdint.h>
 
 #include "vex/export.h"
-#include "vex/ext.h"
+#include "vex/core.h"
 #include "vex/mum.h"
 
 enum UDBResult {

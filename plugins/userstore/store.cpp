@@ -1,7 +1,7 @@
 // store.cpp - the records of the store, written through to the back end.
 #include "userstore/store.h"
 
-#include "vex/ext.h"
+#include "vex/core.h"
 #include "vex/fh.h"
 
 namespace vex::plugin {

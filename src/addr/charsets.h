@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "text/chars.h"
+
 namespace vex::addr {
 
 class CharSet {
@@ -44,9 +46,7 @@ inline constexpr CharSet kLocalValid{"#$%&'*+-.=?^_`{|} ~\"!\t"};
 inline constexpr CharSet kDomainValid{"#$%&'*+-.=^_`{|}~[]!"};
 
 // The standard whitespace class, independent of the locale.
-inline bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+using text::is_space;
 
 // The specials that end a display phrase.
 inline bool is_special(char c) {

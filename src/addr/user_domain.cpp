@@ -10,11 +10,11 @@
 #include <string_view>
 
 #include "addr/charsets.h"
-#include "ext/module_locks.h"
+#include "core/module_locks.h"
 #include "vex/addr.h"
 #include "vex/codes.h"
 #include "vex/domain.h"
-#include "vex/ext.h"
+#include "vex/core.h"
 #include "vex/net.h"
 #include "vex/text.h"
 
@@ -115,7 +115,7 @@ int UserDomain(const char *Address, char *DomainOut, int *IndexOut) {
   if (!domain_of(Address, work, domain)) {
     return 0;
   }
-  vex::ext::SectionLock lock(vex::ext::registry_section());
+  vex::core::SectionLock lock(vex::core::registry_section());
   const int count = Domain != nullptr ? MaxDomain : 0;
   bool excluded = false;
   for (int i = 0; i < count && !excluded; ++i) {

@@ -9,7 +9,7 @@
 #include "vex/addr.h"
 #include "vex/codes.h"
 #include "vex/domain.h"
-#include "vex/ext.h"
+#include "vex/core.h"
 
 namespace {
 

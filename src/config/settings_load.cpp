@@ -16,10 +16,10 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "ext/module_locks.h"
+#include "core/module_locks.h"
 #include "vex/codes.h"
 #include "vex/config.h"
-#include "vex/ext.h"
+#include "vex/core.h"
 #include "vex/mum.h"
 #include "vex/net.h"
 #include "vex/text.h"
@@ -513,13 +513,13 @@ extern "C" {
 
 // SvcLoadGlobals - load and derive every service setting
 VEX_API int SvcLoadGlobals(void) {
-  vex::ext::SectionLock lock(vex::ext::registry_section());
+  vex::core::SectionLock lock(vex::core::registry_section());
   return vex::config::load();
 }
 
 // SvcUnloadGlobals - free or empty every text setting
 VEX_API int SvcUnloadGlobals(int Release) {
-  vex::ext::SectionLock lock(vex::ext::registry_section());
+  vex::core::SectionLock lock(vex::core::registry_section());
   for (SvcStringEntry *e = SvcGlobalStrings; e->Name != nullptr; ++e) {
     if (Release != 0) {
       free(e->Value);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "vex/config.h"
-#include "vex/ext.h"
+#include "vex/core.h"
 #include "vex/mum.h"
 #include "vex/net.h"
 #include "vex/text.h"

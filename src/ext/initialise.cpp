@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "ext/module_locks.h"
+#include "core/module_locks.h"
 #include "vex/codes.h"
 #include "vex/config.h"
 #include "vex/ext.h"
@@ -21,10 +21,9 @@
 namespace vex::ext {
 namespace {
 
-constexpr const char *kParametersKey = "SOFTWARE\\Tessaryn\\Mail\\Parameters";
+constexpr const char *kParametersKey = VEX_PARAMETERS_KEY;
 constexpr const char *kBaseDirValue = "BaseDir";
 constexpr const char *kTempFolder = "tmp/";
-constexpr const char *kMessageNumberMutex = "GetMessageNumber";
 
 // 0 until the set-up has run, then 1.
 std::atomic<int> init{0};
@@ -37,9 +36,9 @@ void RunInitialisation() {
   ReadBaseDirectory();
   // The layer refuses an empty base directory on its own; set-up goes on.
   FHInitialise(CorvaneBaseDir);
-  ensure_module_locks();
+  vex::core::ensure_module_locks();
   // The counters may have created the mutex already; one handle is enough.
-  if (hGetMessageNumber == nullptr) hGetMessageNumber = CreateMutexA(nullptr, FALSE, kMessageNumberMutex);
+  if (hGetMessageNumber == nullptr) hGetMessageNumber = CreateMutexA(nullptr, FALSE, VEX_MESSAGE_NUMBER_MUTEX);
   LoadMUMDLL();
   SvcLoadGlobals();
   // The validation library is named by a service setting: after the settings.

@@ -11,7 +11,7 @@
 
 #include "fhlib/fh_test_support.h"
 #include "vex/codes.h"
-#include "vex/ext.h"
+#include "vex/core.h"
 #include "vex/fh.h"
 #include "vorrel/registry.h"
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "charset/ascii.h"
+#include "text/chars.h"
 #include "vex/charset.h"
 #include "vex/mime.h"
 
@@ -23,13 +24,13 @@ constexpr std::string_view kTooLongName = "<String too long>";
 constexpr std::string_view kWordStart = "=?";
 constexpr std::string_view kWordEnd = "?=";
 
-// is_white - white space between encoded words.
-bool is_white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+// White space between encoded words.
+using text::is_space;
 
 // all_white - a stretch of text that is white space only.
 bool all_white(std::string_view s) {
   for (char c : s) {
-    if (!is_white(c)) return false;
+    if (!is_space(c)) return false;
   }
   return true;
 }

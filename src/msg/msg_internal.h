@@ -7,8 +7,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "text/chars.h"
 #include "vex/codes.h"
-#include "vex/ext.h"
+#include "vex/core.h"
 #include "vex/msg.h"
 #include "vex/text.h"
 
@@ -18,14 +19,10 @@ namespace vex::msg {
 constexpr uint32_t kLogMask = 0x81;
 constexpr int kLogLevel = 2;
 
-// White space as the C library's isspace in the "C" locale: header folding
-// and unfolding use this class.
-inline bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// Blanks of the settings and variable lines: only spaces and tabs.
-inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// Header folding and unfolding use the C locale's white space; settings and
+// variable lines only spaces and tabs.
+inline bool IsSpace(char c) { return text::is_space(c); }
+inline bool IsBlank(char c) { return text::is_blank(c); }
 
 inline unsigned char Lower(char c) { return downCaseArray[static_cast<unsigned char>(c)]; }
 

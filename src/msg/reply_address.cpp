@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "ext/module_locks.h"
+#include "core/module_locks.h"
 #include "msg/msg_internal.h"
 #include "vex/domain.h"
 #include "vex/net.h"
@@ -27,7 +27,7 @@ void ReduceAddress(const char *address, char *out) {
 void FirstDomainName(char *out) {
   out[0] = '\0';
   // The settings load rewrites the table while it holds this section.
-  vex::ext::SectionLock lock(vex::ext::registry_section());
+  vex::core::SectionLock lock(vex::core::registry_section());
   if (Domain == nullptr || MaxDomain < 1) return;
   const char *list = Domain[0].NameList;
   if (list == nullptr) return;

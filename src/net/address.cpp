@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "text/chars.h"
 #include "vex/net.h"
 
 namespace vex::net {
@@ -11,11 +12,9 @@ namespace {
 // Largest value of one part of a dotted address.
 constexpr unsigned kMaxOctet = 255;
 
-// is_digit - an ASCII decimal digit, whatever the locale
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// is_space - the white space that may follow an address
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+using text::is_digit;
+// The white space that may follow an address.
+using text::is_space;
 
 // octet_digits - length of the leading digits of text when their value fits an octet, else 0
 size_t octet_digits(std::string_view text) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "text/chars.h"
 #include "vex/net.h"
 #include "vex/text.h"
 
@@ -24,8 +25,7 @@ constexpr int kOctets = 4;
 // Dotted decimal text of an address, terminator included.
 constexpr size_t kDottedSize = 16;
 
-// is_digit - an ASCII decimal digit, whatever the locale
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using text::is_digit;
 
 // read_number - a run of only digits no larger than max; false for anything else
 bool read_number(std::string_view text, unsigned max, unsigned *value) {

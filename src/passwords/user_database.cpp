@@ -5,9 +5,9 @@
 // account's name, domain and a result code or the library's message only.
 #include <cstring>
 
-#include "ext/module_locks.h"
+#include "core/module_locks.h"
 #include "vex/codes.h"
-#include "vex/ext.h"
+#include "vex/core.h"
 #include "vex/fh.h"
 #include "vex/mum.h"
 #include "vex/passwords.h"
@@ -51,7 +51,7 @@ bool Variable(const Block &block, const char *name, char *out, int size) {
 int FindDomain(const char *domain_name, MUMId *domain) {
   *domain = 0;
   if (domain_name == nullptr || domain_name[0] == '\0') return kMUMAccountNotFound;
-  vex::ext::SectionLock lock(vex::ext::registry_section());
+  vex::core::SectionLock lock(vex::core::registry_section());
   return MUMGetDomainID(domain_name, domain, nullptr);
 }
 

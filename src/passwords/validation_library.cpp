@@ -8,7 +8,7 @@
 
 #include "vex/codes.h"
 #include "vex/config.h"
-#include "vex/ext.h"
+#include "vex/core.h"
 #include "vex/fh.h"
 #include "vex/udb.h"
 #include "vorrel/module.h"

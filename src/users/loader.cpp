@@ -14,7 +14,7 @@
 #include "users/mum_ops.h"
 #include "vex/codes.h"
 #include "vex/config.h"
-#include "vex/ext.h"
+#include "vex/core.h"
 #include "vex/fh.h"
 #include "vex/mum.h"
 #include "vorrel/module.h"
@@ -31,7 +31,7 @@ VEX_API DWORD MUMEnumStateExIndex = TLS_OUT_OF_INDEXES;
 namespace vex::users {
 namespace {
 
-constexpr const char kPrivateKey[] = "SOFTWARE\\Tessaryn\\Mail\\Private";
+constexpr const char kPrivateKey[] = VEX_PRIVATE_KEY;
 constexpr const char kTypeValue[] = "MUMDLLType";
 constexpr int32_t kFileStoreType = 2;
 constexpr const char kFileStorePlugin[] = "qbxuserfile.so";

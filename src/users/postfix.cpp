@@ -15,10 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ext/module_locks.h"
+#include "core/module_locks.h"
 #include "vex/codes.h"
 #include "vex/domain.h"
-#include "vex/ext.h"
+#include "vex/core.h"
 #include "vex/fh.h"
 #include "vex/mum.h"
 #include "vex/text.h"
@@ -146,7 +146,7 @@ int Copy(LineFile &in, LineFile &out, const char *postfix, Change change) {
 int Rewrite(MUMId domain, char *postfix, Change change) {
   if (!ValidPostfix(postfix)) return kInvalidArgument;
   strlwr(postfix);
-  vex::ext::SectionLock lock(vex::ext::registry_section());
+  vex::core::SectionLock lock(vex::core::registry_section());
   // The temporary file's full name: a relative one would be taken by the
   // plug-in's move as relative to the process's working directory.
   char temp_name[kPathSize];
@@ -194,7 +194,7 @@ VEX_API int RemovePostFix(MUMId DomainId, char *Postfix) { return Rewrite(Domain
 VEX_API int LoadPostFixes(MUMId DomainId, char **List) {
   if (List == nullptr) return kInvalidArgument;
   *List = nullptr;
-  vex::ext::SectionLock lock(vex::ext::registry_section());
+  vex::core::SectionLock lock(vex::core::registry_section());
   void *context = nullptr;
   int result = OwnRecordContext(DomainId, &context);
   if (result != 0) return result;

@@ -1,0 +1,273 @@
+// manager.cpp - one command message to the list-manager account: find the
+// password, echo and run the command, and mail the report back.
+#include <arpa/inet.h>
+#include <strings.h>
+
+#include <cstring>
+#include <string_view>
+
+#include "listmgr/host_services.h"
+#include "listmgr/report.h"
+#include "text/chars.h"
+#include "vex/addr.h"
+#include "vex/codes.h"
+#include "vex/dates.h"
+#include "vex/listmgr.h"
+#include "vex/fh.h"
+#include "vex/msg.h"
+#include "vex/net.h"
+#include "vex/text.h"
+
+namespace vex::listmgr {
+namespace {
+
+enum ManagerSize {
+  // The password kept from the body: at most 79 characters.
+  kPasswordSize = 80,
+  // The boundary parameter of a multipart request.
+  kBoundarySize = 256
+};
+
+constexpr std::string_view kPasswordKeyword = "password";
+constexpr std::string_view kBoundaryParameter = "boundary=";
+
+// The blanks of the password line are spaces and tabs.
+using text::is_blank;
+
+// SkipBlanks - first character after leading spaces and tabs
+const char *SkipBlanks(const char *p) {
+  while (is_blank(*p)) ++p;
+  return p;
+}
+
+// CompleteAddress - a bare name gets "@" and the domain of the list manager
+void CompleteAddress(char *address, const char *domain) {
+  if (address[0] == '\0' || std::strchr(address, '@') != nullptr) return;
+  Strcat(address, "@", kPathSize);
+  Strcat(address, domain, kPathSize);
+}
+
+// CopyHostText - a host field, terminated within its 256 bytes whatever the host left there
+void CopyHostText(char *out, const char *field) {
+  const size_t n = strnlen(field, kHostTextSize - 1);
+  std::memcpy(out, field, n);
+  out[n] = '\0';
+}
+
+// ReadBoundary - the "boundary=" parameter of the request's "Content-Type:", or empty
+void ReadBoundary(MGContext &request, char *boundary) {
+  boundary[0] = '\0';
+  char value[kHeaderWork] = "";
+  char unfolded[kHeaderWork];
+  TextString *position = request.HeaderHead;
+  if (!MGFindClauseFromPositionEx(0, "Content-Type:", &position, 0, unfolded, sizeof unfolded, value, sizeof value)) {
+    return;
+  }
+  const char *found = Stristr(value, kBoundaryParameter.data());
+  if (found == nullptr) return;
+  const char *p = SkipBlanks(found + kBoundaryParameter.size());
+  const bool quoted = *p == '"';
+  if (quoted) ++p;
+  Strcpy(boundary, p, kBoundarySize);
+  size_t length = std::strlen(boundary);
+  while (length > 1 && is_blank(boundary[length - 1])) boundary[--length] = '\0';
+  if (quoted && length > 0 && boundary[length - 1] == '"') boundary[--length] = '\0';
+}
+
+// IsPasswordLine - the line's first word, after blanks, is "password" (any case)
+bool IsPasswordLine(const char *line) {
+  const char *p = SkipBlanks(line);
+  return strncasecmp(p, kPasswordKeyword.data(), kPasswordKeyword.size()) == 0;
+}
+
+// TakePassword - the value of a password line: after the keyword, blanks and an optional "="
+void TakePassword(const char *line, char *password) {
+  const char *p = SkipBlanks(SkipBlanks(line) + kPasswordKeyword.size());
+  if (*p == '=') p = SkipBlanks(p + 1);
+  // Trailing blanks are part of the password as the sender typed it.
+  Strcpy(password, p, kPasswordSize);
+}
+
+// NextLine - the request's next line; false at the end (or a read failure)
+bool NextLine(MGContext &request, const char **line) {
+  char *text = nullptr;
+  if (MGGetNextLine(0, &request, &text) != kOk) return false;
+  *line = text != nullptr ? text : "";
+  return true;
+}
+
+// SkipHeader - read up to and including the empty line after the header; false at the end
+bool SkipHeader(MGContext &request) {
+  const char *line = nullptr;
+  while (NextLine(request, &line)) {
+    if (line[0] == '\0') return true;
+  }
+  return false;
+}
+
+// FindPassword - pass 1: the first password line of the body
+void FindPassword(MGContext &request, char *password) {
+  password[0] = '\0';
+  MGCloseHandle(0, &request);  // from the top of the message
+  if (!SkipHeader(request)) return;
+  const char *line = nullptr;
+  bool found = false;
+  // Read to the end even after a find: the reader then starts again at the top.
+  while (NextLine(request, &line)) {
+    if (!found && IsPasswordLine(line)) {
+      TakePassword(line, password);
+      found = true;
+    }
+  }
+}
+
+// Message - the state of one request and its report
+struct Message {
+  const HostContext &host;
+  MGContext &request;
+  MGContext &reply;
+  Report &report;
+  const char *domain;
+  const char *sender;
+  const char *list_manager;
+  const char *password;
+};
+
+// RunAddList - an authorised "addlist", or the reason it is refused
+void RunAddList(Message &m) {
+  if (m.password[0] == '\0') {
+    m.report.Refuse("    No password was specified.", kEventNoPassword, "ListManager no password %s", m.sender);
+    return;
+  }
+  if (HostCheckPassword(m.host, m.sender, m.password) != 0) {
+    m.report.Format("    Password for %s is incorrect.", m.sender);
+    HostLogEvent(m.host, kEventBadPassword, "ListManager bad password %s", m.sender);
+    return;
+  }
+  ListManagerAdd(&m.host, &m.reply, m.list_manager, &m.request);
+}
+
+// RunCommands - pass 2: echo the body's lines up to the command and run it; true when one was found
+bool RunCommands(Message &m) {
+  MGCloseHandle(0, &m.request);  // from the top of the message
+  if (!SkipHeader(m.request)) return false;
+  const char *line = nullptr;
+  bool more = NextLine(m.request, &line);
+  // Blank lines and boundary or separator lines before the first command line.
+  while (more && (line[0] == '\0' || line[0] == '-')) more = NextLine(m.request, &line);
+  int counter = 0;
+  for (; more; more = NextLine(m.request, &line)) {
+    // The password never appears in the report.
+    if (Stristr(line, kPasswordKeyword.data()) == nullptr) m.report.Format("%2d: %s", ++counter, line);
+    if (strcasecmp(line, "addlist") == 0) {
+      // Without a sender there is nobody to check the password for.
+      if (m.sender[0] != '\0') RunAddList(m);
+      return true;
+    }
+  }
+  return false;
+}
+
+// ReplyNoCommand - the help text and why it was sent
+void ReplyNoCommand(Message &m) {
+  m.report.Line("");
+  m.report.Help();
+  // The event names the domain alone, as the server's log has always shown it.
+  HostLogEvent(m.host, kEventNoCommand, "ListManager %s%s No command", "", m.domain);
+  m.report.Line("");
+  m.report.Line("Did not find any command in your message.");
+  m.report.Line("Sending help message.");
+  m.report.Line("");
+}
+
+}  // namespace
+}  // namespace vex::listmgr
+
+extern "C" {
+
+// MessageToManager - answer one command message
+VEX_API int MessageToManager(HostContext *Context) {
+  using namespace vex::listmgr;
+  if (Context == nullptr) return kInvalidArgument;
+  const HostContext &host = *Context;
+  char envelope_sender[kHostTextSize];
+  char envelope_recipient[kHostTextSize];
+  char message_path[kHostTextSize];
+  CopyHostText(envelope_sender, host.EnvelopeSender);
+  CopyHostText(envelope_recipient, host.EnvelopeRecipient);
+  CopyHostText(message_path, host.MessagePath);
+
+  char user[kAddressPartSize];
+  char domain[kAddressPartSize];
+  InterpretAddress(envelope_recipient, user, domain);
+
+  char key[kSettingKeySize];
+  char ip_text[kHeaderWork];
+  Strcpy(ip_text, "127.0.0.1", sizeof ip_text);
+  Snprintf(key, sizeof key, "%s\\\\IPAddress", domain);
+  HostReadSetting(host, key, ip_text, sizeof ip_text);
+  const uint32_t local_address = inet_addr(ip_text);
+  char local_host[kPathSize];
+  SetLocalHostname(local_host, sizeof local_host, domain, 0);
+
+  MGContext request;
+  MGInit(0, &request, local_host, local_address);
+  Strcpy(request.FileName, message_path, sizeof request.FileName);
+  MGSetIndexField(0, &request, 1, envelope_sender);
+  MGSetIndexField(0, &request, 2, envelope_recipient);
+
+  char null_account[kPathSize];
+  Strcpy(null_account, "null", sizeof null_account);
+  Snprintf(key, sizeof key, "%s\\\\NullAccount", domain);
+  HostReadSetting(host, key, null_account, sizeof null_account);
+  if (std::strchr(null_account, '@') == nullptr) {
+    Strcat(null_account, "@", sizeof null_account);
+    Strcat(null_account, domain, sizeof null_account);
+  }
+
+  const int header = MGReadHeader(0, &request, nullptr);
+  if (header != kOk) {
+    HostLogEvent(host, kEventMallocFailed, "ListManager Malloc failed");
+    MGCloseHandle(0, &request);
+    MGRelease(0, &request, 0);
+    return header;
+  }
+
+  char sender[kPathSize];
+  Strcpy(sender, envelope_sender, sizeof sender);
+  MGFindClause(0, &request, "From:", sender, sizeof sender);
+  CompleteAddress(sender, domain);
+  char list_manager[kPathSize];
+  Strcpy(list_manager, envelope_recipient, sizeof list_manager);
+  MGFindClause(0, &request, "To:", list_manager, sizeof list_manager);
+  CompleteAddress(list_manager, domain);
+  char boundary[kBoundarySize];
+  ReadBoundary(request, boundary);
+
+  MGContext reply;
+  MGInit(0, &reply, local_host, local_address);
+  Report report(host, reply);
+  report.Open(list_manager, sender, envelope_recipient);
+
+  if (boundary[0] != '\0') {
+    // A multipart request is not read for commands: its parts would be echoed raw.
+    report.Help();
+    report.Submit(null_account, envelope_sender);
+    MGRelease(0, &request, 0);
+    return kOk;
+  }
+
+  char password[kPasswordSize];
+  FindPassword(request, password);
+  Message message{host, request, reply, report, domain, sender, list_manager, password};
+  const bool handled = RunCommands(message);
+  if (request.Handle != nullptr) MGCloseHandle(0, &request);
+  if (!handled) ReplyNoCommand(message);
+
+  report.Complete();
+  report.Submit(null_account, envelope_sender);
+  MGRelease(0, &request, 0);
+  return kOk;
+}
+
+}  // extern "C"

@@ -24,8 +24,8 @@
 
 #include <stdint.h>
 
-#include "vex/export.h"
 #include "vex/core.h"
+#include "vex/export.h"
 #include "vex/mum.h"
 
 enum UDBResult {

@@ -17,8 +17,8 @@
 
 #include "core/module_locks.h"
 #include "vex/codes.h"
-#include "vex/domain.h"
 #include "vex/core.h"
+#include "vex/domain.h"
 #include "vex/fh.h"
 #include "vex/mum.h"
 #include "vex/text.h"

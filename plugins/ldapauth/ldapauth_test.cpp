@@ -347,6 +347,14 @@ TEST_F(LdapAuthTls, StartTlsRefusesACertificateThatDoesNotVerify) {
   EXPECT_EQ(library_.verify_password("alice", "example.com", "alice-secret"), kStartTlsFailed);
 }
 
+TEST_F(LdapAuthTls, LdapsWithTheServersCa) {
+  Set("ServerURI", slapd_->ldaps_uri());
+  Set("TLSCACertFile", slapd_->ca_file());
+  EXPECT_EQ(library_.verify_password("alice", "example.com", "alice-secret"), kOk) << logged;
+  Set("TLSCACertFile", slapd_->stranger_ca_file());
+  EXPECT_EQ(library_.verify_password("alice", "example.com", "alice-secret"), kServerUnreachable);
+}
+
 TEST_F(LdapAuth, EveryCodeHasAText) {
   for (int code = 0; code < kResultCount; ++code) {
     SCOPED_TRACE(code);

@@ -161,14 +161,16 @@ bool Slapd::Start(const std::string &ldif, bool tls) {
   // A port taken between the probe and slapd's bind makes slapd exit: try again.
   for (int attempt = 0; attempt < 5; ++attempt) {
     port_ = FreeLoopbackPort();
-    pid_ = Spawn({kSlapd, "-d", "0", "-h", uri(), "-f", config}, folder_ + "/slapd.log");
+    ldaps_port_ = tls ? FreeLoopbackPort() : 0;
+    const std::string listeners = tls ? uri() + " " + ldaps_uri() : uri();
+    pid_ = Spawn({kSlapd, "-d", "0", "-h", listeners, "-f", config}, folder_ + "/slapd.log");
     const auto deadline = std::chrono::steady_clock::now() + kStartWait;
     while (std::chrono::steady_clock::now() < deadline) {
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;
         break;
       }
-      if (Listening(port_)) return true;
+      if (Listening(port_) && (!tls || Listening(ldaps_port_))) return true;
       std::this_thread::sleep_for(kPoll);
     }
     if (pid_ > 0) break;

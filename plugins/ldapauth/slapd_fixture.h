@@ -26,6 +26,8 @@ class Slapd {
   void Stop();
 
   std::string uri() const { return "ldap://127.0.0.1:" + std::to_string(port_) + "/"; }
+  // With tls, the same directory over TLS from the first byte.
+  std::string ldaps_uri() const { return "ldaps://127.0.0.1:" + std::to_string(ldaps_port_) + "/"; }
   const std::string &folder() const { return folder_; }
   std::string ca_file() const { return folder_ + "/ca.crt"; }
   // A CA that signed nothing the server shows.
@@ -36,6 +38,7 @@ class Slapd {
   std::string folder_;
   pid_t pid_ = -1;
   int port_ = 0;
+  int ldaps_port_ = 0;
   std::string why_;
 };
 

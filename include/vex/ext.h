@@ -53,8 +53,9 @@ VEX_API extern const char *Copyright;
  * "SOFTWARE\Tessaryn\Mail\Parameters" under HKEY_LOCAL_MACHINE,
  * a "/" appended when missing) into CorvaneBaseDir and BaseDir, starts the
  * file layer, creates the module-wide locks and the "GetMessageNumber"
- * mutex, loads the user-manager plug-in and the service settings, and
- * records the machine's name in Hostname.  When the host has left TempDir
+ * mutex, loads the user-manager plug-in, the service settings and the
+ * validation library they name (LoadUserDLL, vex/udb.h), and records the
+ * machine's name in Hostname.  When the host has left TempDir
  * empty and there is a base directory, TempDir becomes BaseDir "tmp/"
  * (created).  No step can fail the call.  Safe to call from several
  * threads.  Returns 1.
@@ -64,8 +65,8 @@ VEX_API int Initialise(void);
 /*
  * Load and unload notification.  Reason kDllProcessAttach runs Initialise;
  * kDllThreadAttach and kDllThreadDetach do nothing; kDllProcessDetach
- * releases the service settings and the plug-in, then deletes
- * UpdateFileSection (when the file layer created it) and
+ * releases the service settings, the validation library and the plug-in,
+ * then deletes UpdateFileSection (when the file layer created it) and
  * UpdateRegistrySection and closes hGetMessageNumber (then null).  The
  * module is not initialised again afterwards: detach only before unloading.
  * Instance and Reserved are not read.  Returns 1.

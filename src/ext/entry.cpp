@@ -7,6 +7,7 @@
 #include "vex/fh.h"
 #include "vex/mum.h"
 #include "vex/text.h"
+#include "vex/udb.h"
 
 namespace vex::ext {
 namespace {
@@ -16,6 +17,7 @@ void Detach() {
   // The settings release takes UpdateRegistrySection: it runs while the
   // section still exists, and the plug-in goes before the file layer's lock.
   SvcUnloadGlobals(1);
+  UnloadUserDLL();
   UnloadMUMDLL();
   if (FHInitialised != 0) DeleteCriticalSection(&UpdateFileSection);
   DeleteCriticalSection(&UpdateRegistrySection);

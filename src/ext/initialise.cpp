@@ -15,6 +15,7 @@
 #include "vex/mum.h"
 #include "vex/net.h"
 #include "vex/text.h"
+#include "vex/udb.h"
 #include "vorrel/registry.h"
 
 namespace vex::ext {
@@ -40,6 +41,8 @@ void RunInitialisation() {
   if (hGetMessageNumber == nullptr) hGetMessageNumber = CreateMutexA(nullptr, FALSE, VEX_MESSAGE_NUMBER_MUTEX);
   LoadMUMDLL();
   SvcLoadGlobals();
+  // The validation library is named by a service setting: after the settings.
+  LoadUserDLL(nullptr);
   if (gethostname(Hostname, sizeof Hostname) != 0) Hostname[0] = '\0';
   // gethostname need not terminate a name it had to cut.
   Hostname[sizeof Hostname - 1] = '\0';

@@ -602,6 +602,116 @@ VEX_API int MGFindReplyTo(int LogNo, MGContext *Ctx, int FallBack, char *Out, in
 VEX_API int MGWriteHeader(int LogNo, FileHandleEntry *Handle, void *Owner, const char *FileName, MGContext *Ctx,
                           DWORD *ByteCount);
 
+/* ---- Writing, moving, flushing, piping and copying messages -------------- */
+/*
+ * A written message is its header (the edited header list, or the raw
+ * header of the file when there is no list) with CR LF after every line,
+ * then the data of the file from the empty line that ends the raw header
+ * (copied as it lies, never parsed), then the end-of-message marker
+ * CR LF "." CR LF, which is appended only when the data does not already
+ * end with it.  Byte counts are 64-bit and owned by the caller.
+ */
+
+enum MGWriteSize {
+  /* Body bytes a copy step takes while more remain ... */
+  kMGCopyChunk = 1952,
+  /* ... unless fewer than this would be left, which go into the same step. */
+  kMGCopyMinRest = 1024,
+  /* Copy buffer: the largest step plus the appended "." CR LF, with room to spare. */
+  kMGCopyBuffer = 4048,
+  /* Line buffer lent to a context without one for MGFileToPipe. */
+  kMGPipeLineBuffer = 10240,
+  /* Block of MGWriteFromAndToSameFile when the FolderBlockSize setting is unset or below 1. */
+  kMGDefaultFolderBlock = 32768
+};
+
+/* The end-of-message marker, and the "." CR LF that completes a body ending in CR LF. */
+#define MG_END_OF_MESSAGE "\r\n.\r\n"
+#define MG_DOT_LINE ".\r\n"
+
+/*
+ * Writes the message of Ctx at the 64-bit offset OffsetHigh:OffsetLow of the
+ * file open as Handle, or, with a null Handle, of FileName, opened or
+ * created through the file layer with Owner (read and write, not shared,
+ * FileRetryCount retries) and closed again at the end.  *ByteCount is set
+ * to 0 first, then counts the header lines with their CR LF and the copied
+ * data less its final "." CR LF; a message without a file to copy counts
+ * its header lines only.  The header is read from the first listed line
+ * (the line cursor is reset).  A header that a lone "." ends (no empty
+ * line) is written followed by that "." line.  Data that ends without a
+ * line ending gets CR LF before the "." line.  When Handle is the context's
+ * own open handle the message is moved in place instead
+ * (MGWriteFromAndToSameFile).  CloseSource non-zero closes the message file
+ * afterwards.  0; kFileNotOpen for a null or empty FileName or a failed
+ * create; otherwise the first failing read, write or close; a partly
+ * written file is left in place.  kInvalidArgument for a null Ctx or
+ * ByteCount.
+ */
+VEX_API int MGWriteToFileEx(int LogNo, FileHandleEntry *Handle, void *Owner, const char *FileName, DWORD OffsetLow,
+                            DWORD OffsetHigh, MGContext *Ctx, uint64_t *ByteCount, int CloseSource);
+/* MGWriteToFileEx with CloseSource 1. */
+VEX_API int MGWriteToFile(int LogNo, FileHandleEntry *Handle, void *Owner, const char *FileName, DWORD OffsetLow,
+                          DWORD OffsetHigh, MGContext *Ctx, uint64_t *ByteCount);
+/*
+ * Moves the context's message, which lies at StartOffset of the file open
+ * (for writing) as Handle, to Offset, which lies before it: the header list
+ * is written at Offset with CR LF after every line, then the rest of the
+ * message (MessageLength, or up to the end of the file when that is 0, less
+ * the header list's length) is moved in blocks of the FolderBlockSize
+ * setting, each written behind what was read.  The header list must be the
+ * one read from the file, unchanged.  *ByteCount (set to 0 first) counts the
+ * moved bytes, not the header.  A line reader open on Handle is reopened,
+ * so it holds nothing of the old bytes.  0; kOutOfMemory (nothing written);
+ * the first failing seek, read or write; kInvalidArgument for a null
+ * argument or an Offset after StartOffset.
+ */
+VEX_API int MGWriteFromAndToSameFile(FileHandleEntry *Handle, uint64_t Offset, MGContext *Ctx, uint64_t *ByteCount);
+/*
+ * Writes the message with its edited header to a new temporary file in the
+ * directory of FileName (created with the context's Owner), flushed to the
+ * disk, then either moves it over FileName (KeepTemporary zero; the move
+ * replaces the file and is flushed to the disk too, so after a crash the
+ * file holds the old message or the new one) or makes it the context's
+ * FileName, the old file untouched (KeepTemporary non-zero).  The message
+ * file is closed.  With KeepHeader zero the header list is then freed and
+ * the line cursor reset.  StartOffset is not changed.  Reserved is ignored.
+ * Without a header list nothing happens and 0 is returned.  A failed write
+ * removes the temporary file and leaves the context and its file as they
+ * were; a failed move is logged, leaves the temporary file in place and the
+ * context unchanged, and returns its code.  kInvalidArgument for a null Ctx.
+ */
+VEX_API int MGFlushToFile(int LogNo, int Reserved, MGContext *Ctx, int KeepHeader, int KeepTemporary);
+/*
+ * Sends the message line by line to Pipe, a raw platform handle, through
+ * the line writer PipeWriter (bound to Pipe by OpenFileCR; WriteFileCR adds
+ * CR LF), then the line "." that ends it, as an SMTP DATA reader expects.
+ * A message file keeps the transparency dots of its body (a body line "."
+ * is stored as ".."), so its lines go out as they are stored, and the
+ * stored lone "." is the end of the message: nothing after it is sent.
+ * Lines come from the first header line (the edited header list first, when
+ * there is one).  *ByteCount (when given; set to 0 first) counts the bytes
+ * handed to the writer for the message's lines, not the final "." line.  A
+ * context without a line buffer is lent one of kMGPipeLineBuffer bytes for
+ * the call; a message file this call opened is closed again.  The writer is
+ * not flushed.  0; kOutOfMemory for a null PipeWriter, one without a
+ * buffer, or when no buffer can be lent; kFileNotOpen for an invalid Pipe;
+ * else the first failing read or write.  kInvalidArgument for a null Ctx.
+ */
+VEX_API int MGFileToPipe(int LogNo, HANDLE Pipe, FileCR *PipeWriter, MGContext *Ctx, uint64_t *ByteCount);
+/*
+ * Makes Copy (initialised here with MGInit and Source's peer host and
+ * address) a context for a copy of Source's message: a fresh temporary name
+ * (GetTempName) as its FileName, Source's file copied there through the file
+ * layer (from Source's Owner to no owner, replacing any file of that name),
+ * Source's StartOffset and MessageLength, and a copy of every line of
+ * Source's header list.  Copy's line cursor starts before its first header
+ * line.  Index fields and the status list are not copied.  The result of the
+ * file copy when it fails, else 0 or kOutOfMemory; kInvalidArgument for a
+ * null argument.  The caller releases Copy (MGRelease with DeleteFile set
+ * removes the copied file).
+ */
+VEX_API int MGCopy(int LogNo, MGContext *Source, MGContext *Copy);
+
 VEX_END_DECLS
 
 #endif /* VEX_MSG_H */

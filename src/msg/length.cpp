@@ -28,8 +28,7 @@ struct Count {
     ++lines;
   }
   // A body line: one octet less for its transparency dot when asked
-  void AddBody(const char *line, bool withoutDots) {
-    const size_t length = std::strlen(line);
+  void AddBody(const char *line, size_t length, bool withoutDots) {
     Add(length);
     if (line[0] == '.' && (length != 1)) {
       ++dots;
@@ -57,7 +56,7 @@ int CountBody(int logNo, MGContext *ctx, bool withoutDots, Count *count) {
     const int code = MGGetNextFileLine(logNo, ctx, &line, 0);
     if (code == kEndOfFile) return kOk;
     if (code != kOk) return code;
-    count->AddBody(line, withoutDots);
+    count->AddBody(line, LineLength(ctx->Handle, line), withoutDots);
     if (IsEndLine(line)) return kOk;
   }
 }
@@ -79,7 +78,7 @@ int Length(int logNo, MGContext *ctx, int flags, Count *count) {
     const RawHeader raw = MeasureRawHeader(logNo, ctx);
     if (raw.code != kOk) return raw.code == kEndOfFile ? int{kOk} : raw.code;
     if (raw.ended) {
-      count->AddBody(".", withoutDots);
+      count->AddBody(".", 1, withoutDots);
       return kOk;
     }
     return CountBody(logNo, ctx, withoutDots, count);
@@ -93,10 +92,10 @@ int Length(int logNo, MGContext *ctx, int flags, Count *count) {
     if (code != kOk) return code;
     if (line[0] == '\0') break;
     if (IsEndLine(line)) {
-      if (bodyWanted) count->AddBody(line, withoutDots);
+      if (bodyWanted) count->AddBody(line, 1, withoutDots);
       return kOk;
     }
-    if (headerWanted) count->Add(std::strlen(line));
+    if (headerWanted) count->Add(LineLength(ctx->Handle, line));
   }
   if (!bodyWanted) return kOk;
   if (headerWanted) count->Add(0);
@@ -182,7 +181,7 @@ VEX_API int MGCalcNumOctetsAndLines(int LogNo, MGContext *Ctx, const char *Bound
   int code;
   while ((code = MGGetNextMsgLineEx(LogNo, Ctx, &line, Flags)) == kOk) {
     if ((Last != 0 || !boundary.empty()) && vex::msg::Delimiter(line, boundary, Last != 0)) break;
-    count.AddBody(line, true);
+    count.AddBody(line, std::strlen(line), true);
   }
   // A measurement, not a read: the context stands where it stood (unless
   // the end of the file closed it).

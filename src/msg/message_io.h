@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "vex/fh.h"
@@ -23,6 +24,22 @@ inline bool IsEndLine(const char *line) { return line[0] == '.' && line[1] == '\
 inline uint32_t CopyStep(uint64_t left) {
   if (left <= kMGCopyChunk || left - kMGCopyChunk < kMGCopyMinRest) return static_cast<uint32_t>(left);
   return kMGCopyChunk;
+}
+
+// LineLength - length of the line the reader of Handle handed out last.
+// The reader ends a line by zeroing the first byte of its line ending and
+// leaves Position at the next line, and file text holds no NUL (the reader
+// turns them into "?"), so the length follows from where the next line
+// begins without scanning the line again; any other case is measured.
+inline size_t LineLength(const FileHandleEntry *handle, const char *line) {
+  const FileCR &reader = handle->CR;
+  const char *next = reader.Position;
+  if (handle->Virtual || next == nullptr || next <= line || next > reader.Buffer + reader.BufferSize) {
+    return std::strlen(line);
+  }
+  if (next[-1] == '\0') return static_cast<size_t>(next - line) - 1;                       // CR or LF
+  if (next - line >= 2 && next[-2] == '\0') return static_cast<size_t>(next - line) - 2;  // CR LF or LF CR
+  return std::strlen(line);  // a piece of a longer line, or the file's last line without ending
 }
 
 // The header as it lies in the message file, from StartOffset.

@@ -35,13 +35,15 @@ struct Tail {
   size_t length = 0;
 
   void Add(const char *data, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-      if (length == sizeof bytes) {
-        std::memmove(bytes, bytes + 1, sizeof bytes - 1);
-        --length;
-      }
-      bytes[length++] = data[i];
+    if (count >= sizeof bytes) {
+      std::memcpy(bytes, data + count - sizeof bytes, sizeof bytes);
+      length = sizeof bytes;
+      return;
     }
+    const size_t keep = length + count > sizeof bytes ? sizeof bytes - count : length;
+    std::memmove(bytes, bytes + length - keep, keep);
+    std::memcpy(bytes + keep, data, count);
+    length = keep + count;
   }
   bool EndsWith(std::string_view text) const {
     return length >= text.size() && std::string_view(bytes + length - text.size(), text.size()) == text;

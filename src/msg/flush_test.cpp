@@ -8,9 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -22,19 +20,12 @@
 namespace {
 
 using vex::msg::test::CrLf;
+using vex::msg::test::FileText;
 using vex::msg::test::Lines;
 using vex::msg::test::ListLines;
 using vex::msg::test::Message;
 using vex::msg::test::ScratchDir;
 using vex::msg::test::WriteBytes;
-
-// FileText - the bytes of a file
-std::string FileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Names of the files in a directory.
 std::vector<std::string> Names(const std::string &dir) {

@@ -1,8 +1,6 @@
 // move_test.cpp - moving a message towards the front of its folder file.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "msg/msg_test_support.h"
@@ -13,17 +11,10 @@
 namespace {
 
 using vex::msg::test::CrLf;
+using vex::msg::test::FileText;
 using vex::msg::test::Message;
 using vex::msg::test::ScratchDir;
 using vex::msg::test::WriteBytes;
-
-// FileText - the bytes of a file
-std::string FileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Sets the FolderBlockSize setting for one scope.
 class FolderBlock {

@@ -157,6 +157,19 @@ std::string_view Boundary(const char *value) {
   return {};
 }
 
+// WithContentType - read the header where the file stands and hand its
+// "Content-Type:" value to Use; the file is put back afterwards.  The
+// reading's code, kOutOfMemory, or 0 after Use.
+template <typename Use>
+int WithContentType(int logNo, MGContext *ctx, Use use) {
+  std::unique_ptr<ContentType> content(new (std::nothrow) ContentType);
+  if (content == nullptr) return kOutOfMemory;
+  KeepPlace place(ctx);
+  const int read = ReadContentType(logNo, ctx, content.get());
+  if (read == kOk) use(content->value);
+  return read;
+}
+
 }  // namespace
 }  // namespace vex::msg
 
@@ -167,27 +180,18 @@ VEX_API int MGGetMsgType(int LogNo, MGContext *Ctx, char *Type, int TypeSize, ch
                          int *Code) {
   if (Code != nullptr) *Code = 0;
   if (Ctx == nullptr) return kInvalidArgument;
-  std::unique_ptr<vex::msg::ContentType> content(new (std::nothrow) vex::msg::ContentType);
-  if (content == nullptr) return kOutOfMemory;
-  vex::msg::KeepPlace place(Ctx);
-  const int read = vex::msg::ReadContentType(LogNo, Ctx, content.get());
-  if (read != kOk) return read;
-  const int code = vex::msg::Classify(content->value, Type, TypeSize, Subtype, SubtypeSize);
-  if (Code != nullptr) *Code = code;
-  return kOk;
+  return vex::msg::WithContentType(LogNo, Ctx, [&](const char *value) {
+    const int code = vex::msg::Classify(value, Type, TypeSize, Subtype, SubtypeSize);
+    if (Code != nullptr) *Code = code;
+  });
 }
 
 // MGGetMsgBoundary - the multipart boundary, into kHeaderWork bytes
 VEX_API int MGGetMsgBoundary(int LogNo, MGContext *Ctx, char *Boundary) {
   vex::msg::CopyOut(Boundary, kHeaderWork, "");
   if (Ctx == nullptr) return kInvalidArgument;
-  std::unique_ptr<vex::msg::ContentType> content(new (std::nothrow) vex::msg::ContentType);
-  if (content == nullptr) return kOutOfMemory;
-  vex::msg::KeepPlace place(Ctx);
-  const int read = vex::msg::ReadContentType(LogNo, Ctx, content.get());
-  if (read != kOk) return read;
-  vex::msg::CopyOut(Boundary, kHeaderWork, vex::msg::Boundary(content->value));
-  return kOk;
+  return vex::msg::WithContentType(
+      LogNo, Ctx, [&](const char *value) { vex::msg::CopyOut(Boundary, kHeaderWork, vex::msg::Boundary(value)); });
 }
 
 }  // extern "C"

@@ -2,8 +2,6 @@
 // reader takes a line "." as the end of the message.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "msg/msg_test_support.h"
@@ -13,19 +11,12 @@
 namespace {
 
 using vex::msg::test::CrLf;
+using vex::msg::test::FileText;
 using vex::msg::test::Lines;
 using vex::msg::test::Message;
 using vex::msg::test::ScratchDir;
 using vex::msg::test::SetHeader;
 using vex::msg::test::WriteBytes;
-
-// FileText - the bytes of a file
-std::string FileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // A raw handle on a file with its line writer, as a pipe would have.
 class RawOut {

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "msg/message_io.h"
@@ -15,19 +13,12 @@
 namespace {
 
 using vex::msg::test::CrLf;
+using vex::msg::test::FileText;
 using vex::msg::test::Lines;
 using vex::msg::test::Message;
 using vex::msg::test::ScratchDir;
 using vex::msg::test::SetHeader;
 using vex::msg::test::WriteBytes;
-
-// FileText - the bytes of a file
-std::string FileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Body - a body of CR LF lines of exactly Bytes bytes (at least 2)
 std::string Body(size_t bytes) {

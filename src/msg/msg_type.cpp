@@ -146,7 +146,7 @@ std::string_view Boundary(const char *value) {
     int count = 2;
     // Quotes are honoured, so a quoted boundary keeps its spaces and ";".
     ParseLineRo(SkipBlanks(rest.substr(1)).data(), starts, lengths, &count, "; \t", kParseQuotes);
-    if (count < 1) return {};
+    if (count < 1) return "";
     std::string_view boundary(starts[0], static_cast<size_t>(lengths[0]));
     if (!boundary.empty() && boundary[0] == '"') {
       boundary.remove_prefix(1);
@@ -154,7 +154,7 @@ std::string_view Boundary(const char *value) {
     }
     return boundary;
   }
-  return {};
+  return "";
 }
 
 // WithContentType - read the header where the file stands and hand its

@@ -131,7 +131,7 @@ struct Writer {
       DWORD size = got;
       if (last && !ended) {
         const std::string_view closing = Closing(tail);
-        std::memcpy(buffer + size, closing.data(), closing.size());
+        if (!closing.empty()) std::memcpy(buffer + size, closing.data(), closing.size());
         size += static_cast<DWORD>(closing.size());
       }
       DWORD written = 0;

@@ -116,4 +116,22 @@ TEST(MGFileToPipe, Refusals) {
   EXPECT_EQ(out.Text(), "") << "no end line after a failure: the reader must not take nothing for a message";
 }
 
+TEST(MGFileToPipe, FailedWriteIsReturned) {
+  ScratchDir dir;
+  const std::string path = dir / "in.msg";
+  // More than the writer's buffer, so lines reach the device during the transfer.
+  WriteBytes(path, CrLf({"A: 1", "", std::string(3000, 'x'), std::string(3000, 'y'), "."}));
+  Message msg(path);
+  HANDLE full = CreateFileA("/dev/full", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(full, INVALID_HANDLE_VALUE);
+  FileCR writer{};
+  ASSERT_EQ(OpenFileCR(0, full, &writer), kOk);
+  uint64_t count = 0;
+  EXPECT_EQ(MGFileToPipe(0, full, &writer, msg.get(), &count), kFHDiskFull);
+  EXPECT_EQ(msg->Handle, nullptr);
+  CloseFileCR(0, full, &writer);
+  CloseHandle(full);
+}
+
 }  // namespace

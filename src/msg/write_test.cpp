@@ -201,4 +201,26 @@ TEST(MGWriteToFile, Failures) {
   EXPECT_EQ(MGWriteToFile(0, nullptr, nullptr, (dir / "out").c_str(), 0, 0, nullptr, &count), kInvalidArgument);
 }
 
+TEST(MGWriteToFile, FullDiskIsReported) {
+  ScratchDir dir;
+  const std::string source = dir / "in.msg";
+  WriteBytes(source, CrLf({"A: 1", "", "body", "."}));
+  struct Case {
+    const char *label;
+    Lines list;
+  };
+  const Case cases[] = {
+      {"raw header", {}},
+      {"header list", {"A: 1", "X-More: yes"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    Message msg(source);
+    if (!c.list.empty()) SetHeader(msg.get(), c.list);
+    uint64_t count = 0;
+    EXPECT_EQ(MGWriteToFile(0, nullptr, nullptr, "/dev/full", 0, 0, msg.get(), &count), kFHDiskFull);
+    EXPECT_EQ(msg->Handle, nullptr);
+  }
+}
+
 }  // namespace

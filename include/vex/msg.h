@@ -668,10 +668,11 @@ VEX_API int MGWriteToFile(int LogNo, FileHandleEntry *Handle, void *Owner, const
 VEX_API int MGWriteFromAndToSameFile(FileHandleEntry *Handle, uint64_t Offset, MGContext *Ctx, uint64_t *ByteCount);
 /*
  * Writes the message with its edited header to a new temporary file in the
- * directory of FileName (created with the context's Owner), flushed to the
- * disk, then either moves it over FileName (KeepTemporary zero; the move
- * replaces the file and is flushed to the disk too, so after a crash the
- * file holds the old message or the new one) or makes it the context's
+ * directory of FileName (in TempDir without a FileName; created with the
+ * context's Owner), flushed to the disk, then either moves it over
+ * FileName (KeepTemporary zero; the move replaces the file and is flushed
+ * to the disk too, so after a crash the file holds the old message or the
+ * new one) or makes it the context's
  * FileName, the old file untouched (KeepTemporary non-zero).  The message
  * file is closed.  With KeepHeader zero the header list is then freed and
  * the line cursor reset.  StartOffset is not changed.  Reserved is ignored.

@@ -10,8 +10,13 @@ namespace vex::msg {
 namespace {
 
 // TempBeside - a fresh temporary name in the directory of Name, so the
-// replacing move is a rename within one file system
+// replacing move is a rename within one file system; in the temporary
+// directory for a message without a file
 void TempBeside(const char *name, char *out, int outSize) {
+  if (name[0] == '\0') {
+    GetTempName(out, outSize);
+    return;
+  }
   const char *slash = std::strrchr(name, '/');
   char directory[kPathSize] = "";
   if (slash != nullptr) CopyOut(directory, sizeof directory, std::string_view(name, slash - name + 1));

@@ -84,6 +84,21 @@ TEST_F(FlushTest, ReplacesOrKeepsTheTemporaryFile) {
   }
 }
 
+TEST_F(FlushTest, ComposedMessageGetsAFileInTheTemporaryDirectory) {
+  ScratchDir temp;
+  char saved[kPathSize];
+  Strcpy(saved, TempDir, sizeof saved);
+  Strcpy(TempDir, (temp.path() + "/").c_str(), sizeof TempDir);
+  MGContext ctx;
+  MGInit(0, &ctx, nullptr, 0);
+  vex::msg::test::SetHeader(&ctx, {"From: a@example.org", "Subject: composed"});
+  EXPECT_EQ(MGFlushToFile(0, 0, &ctx, 0, 1), kOk);
+  EXPECT_EQ(std::filesystem::path(ctx.FileName).parent_path(), std::filesystem::path(temp.path()));
+  EXPECT_EQ(FileText(ctx.FileName), "From: a@example.org\r\nSubject: composed\r\n\r\n.\r\n");
+  MGRelease(0, &ctx, 1);
+  Strcpy(TempDir, saved, sizeof TempDir);
+}
+
 TEST_F(FlushTest, WithoutHeaderListNothingHappens) {
   ScratchDir dir;
   const std::string path = dir / "msg.mbx";

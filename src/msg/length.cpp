@@ -51,14 +51,19 @@ bool Delimiter(std::string_view line, std::string_view boundary, bool last) {
 // including the lone "." that ends the message; 0 at its end or the end of
 // the file, else the read failure
 int CountBody(int logNo, MGContext *ctx, bool withoutDots, Count *count) {
+  // The file stands open after its header: the reader is asked directly,
+  // one call a line fewer over a large body.
+  FileHandleEntry *const handle = ctx->Handle;
+  if (handle == nullptr) return kOk;
   char *line = nullptr;
-  for (;;) {
-    const int code = MGGetNextFileLine(logNo, ctx, &line, 0);
-    if (code == kEndOfFile) return kOk;
-    if (code != kOk) return code;
-    count->AddBody(line, LineLength(ctx->Handle, line), withoutDots);
+  int code;
+  while ((code = FHReadFileCR(handle, &line)) == kOk) {
+    count->AddBody(line, LineLength(handle, line), withoutDots);
     if (IsEndLine(line)) return kOk;
   }
+  // As the message reader does: the end of the file closes it.
+  MGCloseHandle(logNo, ctx);
+  return code == kEndOfFile ? int{kOk} : code;
 }
 
 // Length - the counts of MGGetLength; the file is left where the count ended

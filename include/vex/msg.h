@@ -638,7 +638,8 @@ enum MGWriteSize {
  * data less its final "." CR LF; a message without a file to copy counts
  * its header lines only.  The header is read from the first listed line
  * (the line cursor is reset).  A header that a lone "." ends (no empty
- * line) is written followed by that "." line.  Data that ends without a
+ * line) is written followed by that "." line, and nothing of what follows
+ * it in the file.  Data that ends without a
  * line ending gets CR LF before the "." line.  When Handle is the context's
  * own open handle the message is moved in place instead
  * (MGWriteFromAndToSameFile).  CloseSource non-zero closes the message file

@@ -15,16 +15,15 @@ namespace vex::msg {
 namespace {
 
 // StartReading - put the context before its first line: the header list
-// first (the file then continues after its own header), else the raw file
-// from StartOffset.  True when the message ends right after its header.
+// first, the file then continuing after its own header (measured, so that
+// an open file is placed there as a closed one would be), else the raw file
+// from StartOffset.  True when a lone "." ends the message at its header.
 bool StartReading(int logNo, MGContext *ctx) {
   ctx->LineCursor = nullptr;
-  if (ctx->HeaderHead == nullptr || ctx->Handle == nullptr) {
+  if (ctx->HeaderHead == nullptr) {
     Rewind(ctx);
     return false;
   }
-  // A closed file is reopened with its header skipped; an open one must be
-  // placed after its header by hand.
   return MeasureRawHeader(logNo, ctx).ended;
 }
 
@@ -32,11 +31,12 @@ bool StartReading(int logNo, MGContext *ctx) {
 int SendLines(int logNo, HANDLE pipe, FileCR *writer, MGContext *ctx, bool headerOnly, uint64_t *byteCount) {
   char *line = nullptr;
   for (;;) {
-    // The file stands on the "." that ended the header: the body is empty.
-    if (headerOnly && ctx->LineCursor == MG_END_OF_HEADER) return kOk;
     const int code = MGGetNextMsgLine(logNo, ctx, &line);
-    if (code == kMGEndOfMessage || code == kEndOfFile) return kOk;
+    // A message composed in memory has no file: its header list is all.
+    if (code == kMGEndOfMessage || code == kEndOfFile || (code == kNotFound && ctx->FileName[0] == '\0')) return kOk;
     if (code != kOk) return code;
+    // The header and the "." line, as the writer gives such a message.
+    if (headerOnly && line[0] == '\0' && ctx->LineCursor == MG_END_OF_HEADER) return kOk;
     DWORD written = 0;
     if (const int wrote = WriteFileCR(0, pipe, writer, &written, line); wrote != kOk) {
       LogMes(&LogInfo, kLogLevel, kLogMask, "%d MGFileToPipe write failed (%d)", logNo, wrote);

@@ -73,13 +73,16 @@ TEST(MGFileToPipe, LinesAsStoredEndedByOneDot) {
        true, "X-New: 1\r\n\r\n" + body},
       {"header followed by the end line", header + ".\r\n", {}, false, header + ".\r\n"},
       {"header list, file header followed by the end line", header + ".\r\nafter\r\n", {"X-New: 1"}, true,
-       "X-New: 1\r\n\r\n.\r\n"},
+       "X-New: 1\r\n.\r\n"},
+      {"the same with the file closed", header + ".\r\nafter\r\n", {"X-New: 1"}, false, "X-New: 1\r\n.\r\n"},
+      {"composed message without a file", "", {"From: a@example.org", "Subject: s"}, false,
+       "From: a@example.org\r\nSubject: s\r\n\r\n.\r\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
     ScratchDir dir;
-    const std::string path = dir / "in.msg";
-    WriteBytes(path, c.file);
+    const std::string path = c.file.empty() ? "" : dir / "in.msg";
+    if (!path.empty()) WriteBytes(path, c.file);
     Message msg(path);
     if (!c.list.empty()) SetHeader(msg.get(), c.list);
     if (c.open_first) {

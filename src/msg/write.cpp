@@ -165,12 +165,14 @@ int WriteMessage(int logNo, FileHandleEntry *out, const char *fileName, uint64_t
     const RawHeader raw = MeasureRawHeader(logNo, ctx);
     if (raw.code != kOk && raw.code != kEndOfFile && raw.code != kNotFound && ctx->Handle != nullptr) {
       result = raw.code;  // a read failure inside an open file
-    } else if (ctx->Handle == nullptr) {
-      result = writer.Ending(ended);
+    } else if (ctx->Handle == nullptr || ended || raw.ended) {
+      // A lone "." in the header ends the message there: the header and
+      // that line, nothing of what follows it in the file.
+      result = writer.Ending(ended || raw.ended);
     } else {
       const uint64_t span = MessageSpan(ctx, ctx->Handle);
       const uint64_t data = span > raw.length ? span - raw.length : 0;
-      result = writer.Body(ctx->StartOffset + raw.length, data, ended || raw.ended);
+      result = writer.Body(ctx->StartOffset + raw.length, data, false);
     }
   }
   if (closeSource != 0 && ctx->Handle != nullptr) MGCloseHandle(logNo, ctx);

@@ -602,6 +602,290 @@ VEX_API int MGFindReplyTo(int LogNo, MGContext *Ctx, int FallBack, char *Out, in
 VEX_API int MGWriteHeader(int LogNo, FileHandleEntry *Handle, void *Owner, const char *FileName, MGContext *Ctx,
                           DWORD *ByteCount);
 
+/* ---- Writing, moving, flushing, piping and copying messages -------------- */
+/*
+ * A written message is its header (the edited header list, or the raw
+ * header of the file when there is no list) with CR LF after every line,
+ * then the data of the file from the empty line that ends the raw header
+ * (copied as it lies, never parsed), then the end-of-message marker
+ * CR LF "." CR LF, which is appended only when the data does not already
+ * end with it.  Byte counts are 64-bit and owned by the caller.
+ */
+
+enum MGWriteSize {
+  /* Body bytes a copy step takes while more remain ... */
+  kMGCopyChunk = 1952,
+  /* ... unless fewer than this would be left, which go into the same step. */
+  kMGCopyMinRest = 1024,
+  /* Copy buffer: the largest step plus the appended "." CR LF, with room to spare. */
+  kMGCopyBuffer = 4048,
+  /* Line buffer lent to a context without one for MGFileToPipe. */
+  kMGPipeLineBuffer = 10240,
+  /* Block of MGWriteFromAndToSameFile when the FolderBlockSize setting is unset or below 1. */
+  kMGDefaultFolderBlock = 32768
+};
+
+/* The end-of-message marker, and the "." CR LF that completes a body ending in CR LF. */
+#define MG_END_OF_MESSAGE "\r\n.\r\n"
+#define MG_DOT_LINE ".\r\n"
+
+/*
+ * Writes the message of Ctx at the 64-bit offset OffsetHigh:OffsetLow of the
+ * file open as Handle, or, with a null Handle, of FileName, opened or
+ * created through the file layer with Owner (read and write, not shared,
+ * FileRetryCount retries) and closed again at the end.  *ByteCount is set
+ * to 0 first, then counts the header lines with their CR LF and the copied
+ * data less its final "." CR LF; a message without a file to copy counts
+ * its header lines only.  The header is read from the first listed line
+ * (the line cursor is reset).  A header that a lone "." ends (no empty
+ * line) is written followed by that "." line, and nothing of what follows
+ * it in the file.  Data that ends without a
+ * line ending gets CR LF before the "." line.  When Handle is the context's
+ * own open handle the message is moved in place instead
+ * (MGWriteFromAndToSameFile).  CloseSource non-zero closes the message file
+ * afterwards.  0; kFileNotOpen for a null or empty FileName or a failed
+ * create; otherwise the first failing read, write or close; a partly
+ * written file is left in place.  kInvalidArgument for a null Ctx or
+ * ByteCount.
+ */
+VEX_API int MGWriteToFileEx(int LogNo, FileHandleEntry *Handle, void *Owner, const char *FileName, DWORD OffsetLow,
+                            DWORD OffsetHigh, MGContext *Ctx, uint64_t *ByteCount, int CloseSource);
+/* MGWriteToFileEx with CloseSource 1. */
+VEX_API int MGWriteToFile(int LogNo, FileHandleEntry *Handle, void *Owner, const char *FileName, DWORD OffsetLow,
+                          DWORD OffsetHigh, MGContext *Ctx, uint64_t *ByteCount);
+/*
+ * Moves the context's message, which lies at StartOffset of the file open
+ * (for writing) as Handle, to Offset, which lies before it: the header list
+ * is written at Offset with CR LF after every line, then the rest of the
+ * message (MessageLength, or up to the end of the file when that is 0, less
+ * the header list's length) is moved in blocks of the FolderBlockSize
+ * setting, each written behind what was read.  The header list must be the
+ * one read from the file, unchanged.  *ByteCount (set to 0 first) counts the
+ * moved bytes, not the header.  A line reader open on Handle is reopened,
+ * so it holds nothing of the old bytes.  0; kOutOfMemory (nothing written);
+ * the first failing seek, read or write; kInvalidArgument for a null
+ * argument or an Offset after StartOffset.
+ */
+VEX_API int MGWriteFromAndToSameFile(FileHandleEntry *Handle, uint64_t Offset, MGContext *Ctx, uint64_t *ByteCount);
+/*
+ * Writes the message with its edited header to a new temporary file in the
+ * directory of FileName (in TempDir without a FileName; created with the
+ * context's Owner), flushed to the disk, then either moves it over
+ * FileName (KeepTemporary zero; the move replaces the file and is flushed
+ * to the disk too, so after a crash the file holds the old message or the
+ * new one) or makes it the context's
+ * FileName, the old file untouched (KeepTemporary non-zero).  The message
+ * file is closed.  With KeepHeader zero the header list is then freed and
+ * the line cursor reset.  StartOffset is not changed.  Reserved is ignored.
+ * Without a header list nothing happens and 0 is returned.  A failed write
+ * removes the temporary file and leaves the context and its file as they
+ * were; a failed move is logged, leaves the temporary file in place and the
+ * context unchanged, and returns its code.  kInvalidArgument for a null Ctx.
+ */
+VEX_API int MGFlushToFile(int LogNo, int Reserved, MGContext *Ctx, int KeepHeader, int KeepTemporary);
+/*
+ * Sends the message line by line to Pipe, a raw platform handle, through
+ * the line writer PipeWriter (bound to Pipe by OpenFileCR; WriteFileCR adds
+ * CR LF), then the line "." that ends it, as an SMTP DATA reader expects.
+ * A message file keeps the transparency dots of its body (a body line "."
+ * is stored as ".."), so its lines go out as they are stored, and the
+ * stored lone "." is the end of the message: nothing after it is sent.
+ * Lines come from the first header line (the edited header list first, when
+ * there is one).  *ByteCount (when given; set to 0 first) counts the bytes
+ * handed to the writer for the message's lines, not the final "." line.  A
+ * context without a line buffer is lent one of kMGPipeLineBuffer bytes for
+ * the call; a message file this call opened is closed again.  The writer is
+ * not flushed.  0; kOutOfMemory for a null PipeWriter, one without a
+ * buffer, or when no buffer can be lent; kFileNotOpen for an invalid Pipe;
+ * else the first failing read or write.  kInvalidArgument for a null Ctx.
+ */
+VEX_API int MGFileToPipe(int LogNo, HANDLE Pipe, FileCR *PipeWriter, MGContext *Ctx, uint64_t *ByteCount);
+/*
+ * Makes Copy (initialised here with MGInit and Source's peer host and
+ * address) a context for a copy of Source's message: a fresh temporary name
+ * (GetTempName) as its FileName, Source's file copied there through the file
+ * layer (from Source's Owner to no owner, replacing any file of that name),
+ * Source's StartOffset and MessageLength, and a copy of every line of
+ * Source's header list.  Copy's line cursor starts before its first header
+ * line.  Index fields and the status list are not copied.  The result of the
+ * file copy when it fails, else 0 or kOutOfMemory; kInvalidArgument for a
+ * null argument.  The caller releases Copy (MGRelease with DeleteFile set
+ * removes the copied file).
+ */
+VEX_API int MGCopy(int LogNo, MGContext *Source, MGContext *Copy);
+
+/* ---- Status list, media type and sizes ------------------------------------- */
+/*
+ * The status list (StatusList of a context, kMGStatusListSize bytes, at
+ * most 511 characters) is a text of entries, each ended by a comma: a flag
+ * is a name ("SEEN,"), a keyed value is 'key=value,'.  A list set from
+ * outside that does not end with a comma gets one in front of the next
+ * entry added.  Keys and flags are compared without case unless said
+ * otherwise.  The cached folder values are the keyed values "FSTO",
+ * "FSFRM", "FSSBJ", "FSQRTN", "FSALRM", "FSDT", "FSATT", "FSPRTY" and
+ * "IMAPDOTS": they can be computed again from the message, so they are
+ * dropped first when the list runs out of room.  The primitives take the
+ * list and its Size in bytes (a list not terminated within Size is cut at
+ * its last byte); null arguments give 0.
+ */
+
+/*
+ * Removes any entry of Key, then appends 'key=value,' (a null Value reads
+ * as empty).  The entry is written only while the room, Size less the
+ * list's length less 1, exceeds the key's and the value's lengths plus 3;
+ * when it does not, the cached folder values are dropped first.  1 when
+ * written; 0 when it still does not fit (the old entry of Key is gone all
+ * the same).
+ */
+VEX_API int MGSetStatusValue(char *List, int Size, const char *Key, const char *Value);
+/*
+ * Removes the first entry where Key followed by "=" occurs (case ignored,
+ * anywhere in the list, so also inside a longer key ending in Key), up to
+ * and including its comma (the whole entry, when Key ends inside a longer
+ * key).  1 when removed; when no comma follows, the
+ * list is cut at that entry and 0 returned; 0 when Key does not occur.
+ */
+VEX_API int MGUnSetStatusValue(char *List, int Size, const char *Key);
+/*
+ * Removes Flag, then appends 'flag,'; when the room (Size - length - 1)
+ * is not above the flag's length plus 2, the cached folder values are
+ * dropped first.  1 when written, 0 when it still does not fit.
+ */
+VEX_API int MGSetFlag(char *List, int Size, const char *Flag);
+/* Removes the first 'flag,' at the list's start or after a comma (case ignored).  1 when removed, else 0. */
+VEX_API int MGUnsetFlag(char *List, int Size, const char *Flag);
+/*
+ * 1 when List holds Flag, else 0 (also for an empty list): an entry that is
+ * exactly Flag, or, for a Flag holding a comma, an entry that begins with
+ * it.  The first entry is compared without case, later ones with case.
+ */
+VEX_API int MGIsFlag(const char *List, const char *Flag);
+/* Removes the first entry of each cached folder value.  Returns how many were removed. */
+VEX_API int MGPurgeCachedFolderValues(char *List, int Size);
+
+/*
+ * The primitives on the context's status list (kMGStatusListSize bytes);
+ * the result is also stored in StatusResult.  0 for a null Ctx.
+ */
+VEX_API int MGSetMsgStatusValue(MGContext *Ctx, const char *Key, const char *Value);
+VEX_API int MGUnSetMsgStatusValue(MGContext *Ctx, const char *Key);
+VEX_API int MGUnsetMsgFlag(MGContext *Ctx, const char *Flag);
+/* 0 (StatusResult untouched) when the flag is held already; otherwise MGSetFlag as above. */
+VEX_API int MGSetMsgFlag(MGContext *Ctx, const char *Flag);
+/* MGIsFlag on the context's list. */
+VEX_API int MGIsMsgFlag(MGContext *Ctx, const char *Flag);
+/*
+ * Out (OutSize bytes, cut to fit) receives the value after the first place
+ * where Key and "=" occur (as MGUnSetStatusValue finds it) up to the next
+ * comma or the end: 1; else Out is empty and 0 returned.
+ */
+VEX_API int MGGetMsgStatusValue(MGContext *Ctx, const char *Key, char *Out, int OutSize);
+/* Out receives the N-th entry (from 1) without its comma: 1; 0 (Out empty) when there are fewer or N < 1. */
+VEX_API int MGGetMsgFlag(MGContext *Ctx, int N, char *Out, int OutSize);
+
+/* Media type codes of MGGetMsgType (1 is never given). */
+enum MGMsgType {
+  kMGTypeText = 0,
+  kMGTypeMultipart = 2,
+  kMGTypeMessage = 3,
+  kMGTypeImage = 4,
+  kMGTypeAudio = 5,
+  kMGTypeVideo = 6,
+  kMGTypeApplication = 7,
+  /* Any other type written with a "/". */
+  kMGTypeOther = 8
+};
+
+/*
+ * Reads the header from where the open file stands (a closed file from
+ * StartOffset) and classifies its "Content-Type:" (unfolded into
+ * kHeaderWork bytes).  Type receives "TEXT", "MULTIPART", "MESSAGE",
+ * "IMAGE", "AUDIO", "VIDEO" or "APPLICATION" for a type of that name (case
+ * ignored, the whole name), with its code; any other name followed by "/"
+ * gives that name in lower case and kMGTypeOther; everything else "TEXT"
+ * and 0.  Subtype receives the text after the "/" up to a space, tab, ";"
+ * or the end, in upper case ("PLAIN" without a "/").  Both are cut to their
+ * sizes.  The file, and the line cursor, are put back where they were (a
+ * file this call opened is closed).  0 when the header ended with its empty
+ * line; otherwise the reading's code (kEndOfFile for a lone "." or the end
+ * of the file) with Type and Subtype untouched and *Code 0.
+ * kInvalidArgument for a null Ctx, kOutOfMemory.
+ */
+VEX_API int MGGetMsgType(int LogNo, MGContext *Ctx, char *Type, int TypeSize, char *Subtype, int SubtypeSize,
+                         int *Code);
+/*
+ * As MGGetMsgType reads the header: Boundary (kHeaderWork bytes, at most
+ * kHeaderWork - 1 characters are written) receives the value of the first
+ * "boundary" parameter of "Content-Type:" (the name exactly, case ignored),
+ * up to a ";", space or tab outside double quotes, without its surrounding
+ * double quotes; the empty text when there is none or the header cannot be
+ * read.  Results as MGGetMsgType.
+ */
+VEX_API int MGGetMsgBoundary(int LogNo, MGContext *Ctx, char *Boundary);
+
+/* Flags of MGGetLength. */
+enum MGLengthFlag {
+  kMGLengthHeaderOnly = 1,
+  kMGLengthBodyOnly = 2,
+  /* Body lines that begin with "." count one octet less (their transparency dot). */
+  kMGLengthWithoutDots = 4
+};
+
+/*
+ * Octets and lines of the message as CR LF lines (each line its length
+ * plus 2, and 1): the header (the header list, or the raw header without
+ * one), the empty line, and the body up to and including the lone "." that
+ * ends it (or the end of the file).  kMGLengthHeaderOnly counts the header
+ * lines only, kMGLengthBodyOnly the body only (never the raw header, open
+ * file or not); the empty line counts only with neither.  The file is read
+ * from StartOffset; one this call opened is closed again; the line cursor is
+ * reset.  0, or a read failure other than the end of the file.  Null
+ * outputs are allowed; kInvalidArgument for a null Ctx.
+ */
+VEX_API int MGGetLength(int LogNo, MGContext *Ctx, uint64_t *Octets, uint64_t *Lines, int Flags);
+/*
+ * Bytes the message would take written with its edited header: without a
+ * FileName the size of the open file (0 when closed); otherwise the header
+ * list's lines up to its first empty line (each length plus 2; the raw
+ * header's length without a list) plus the message's span in its file
+ * (MessageLength, or up to the end of the file when 0) less the raw
+ * header's length.  A context without a line buffer is lent one for the
+ * call; a file this call opened is closed again.  0, or a read failure
+ * other than the end of the file; kInvalidArgument for a null argument.
+ */
+VEX_API int MGGetSize(int LogNo, MGContext *Ctx, uint64_t *Size);
+/*
+ * *Count receives the number of lines from StartOffset that begin with "."
+ * before the lone "." that ends the message.  0 (also at the end of the
+ * file), or another read failure; kInvalidArgument for a null argument.
+ */
+VEX_API int MGCalcNumDots(int LogNo, MGContext *Ctx, uint64_t *Count);
+/*
+ * Counts a MIME part from where the context stands, reading with
+ * MGGetNextMsgLineEx and Flags, up to the lone "." that ends the message,
+ * the end of the file or a delimiter line, which is not counted: with Last
+ * set the closing delimiter ("--" Boundary "--" and nothing more), else,
+ * with a non-empty Boundary, any line beginning with "--" Boundary.  Each
+ * line adds its length plus 2 octets and 1 line; one beginning with "."
+ * counts one octet less and adds 1 to *Dots.  The outputs are set, not
+ * added to (Dots may be null).  The file and the line cursor are put back
+ * unless the end of the file was reached.  0, or a read failure;
+ * kInvalidArgument for a null Ctx.
+ */
+VEX_API int MGCalcNumOctetsAndLines(int LogNo, MGContext *Ctx, const char *Boundary, int Last, int Flags,
+                                    uint64_t *Octets, uint64_t *Lines, uint64_t *Dots);
+/*
+ * The same counts over a section list: with Last set every line up to the
+ * closing delimiter, whose length (without line end) is added to *Octets;
+ * otherwise with a non-empty Boundary every line up to one beginning with
+ * "--" Boundary, less 2 octets and 1 line when anything was counted (the
+ * line end before a delimiter belongs to it); with an empty Boundary every
+ * line.  The outputs are set, not added to.  0; kInvalidArgument for a null
+ * output.
+ */
+VEX_API int MGCalcNumHdrOctetsAndLines(TextString *Head, const char *Boundary, int Last, uint64_t *Octets,
+                                       uint64_t *Lines);
+
 VEX_END_DECLS
 
 #endif /* VEX_MSG_H */

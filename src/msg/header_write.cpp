@@ -4,20 +4,22 @@
 #include "vex/fh.h"
 
 namespace vex::msg {
-namespace {
 
 // CreateForWriting - open or create the named file, read and write, not shared
-int CreateForWriting(void *owner, const char *fileName, FileHandleEntry **handle) {
+int CreateForWriting(void *owner, const char *fileName, FileHandleEntry **handle, int *layerCode) {
   *handle = nullptr;
   if (fileName == nullptr || fileName[0] == '\0') return kFileNotOpen;
   const int code = FHCreateFile(handle, owner, fileName, GENERIC_READ | GENERIC_WRITE, 0, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, FileRetryCount);
+  if (layerCode != nullptr) *layerCode = code;
   if (code != kOk) {
     *handle = nullptr;
     return kFileNotOpen;
   }
   return kOk;
 }
+
+namespace {
 
 // Tally - add a write's byte count when the caller keeps one
 void Tally(DWORD *byteCount, DWORD written) {

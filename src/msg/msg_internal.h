@@ -75,6 +75,12 @@ inline TextString *AfterClause(TextString *node) {
   return next;
 }
 
+// Opens or creates FileName with Owner, read and write, not shared,
+// FileRetryCount retries.  kFileNotOpen for a null or empty name or a
+// failed create (*Handle null); *LayerCode (when given) receives the file
+// layer's own code of the create.
+int CreateForWriting(void *owner, const char *fileName, FileHandleEntry **handle, int *layerCode = nullptr);
+
 // The folding limit of inserted and replaced clauses (the service setting MaxLineLen).
 int MaxLineLen();
 

@@ -35,6 +35,14 @@ void WriteBytes(const std::string &path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// FileText - the bytes of a file
+std::string FileText(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 // Fixture - content of a test data file
 std::string Fixture(const std::string &name) {
   std::ifstream in(std::string(VEX_MSG_TESTDATA) + "/" + name, std::ios::binary);

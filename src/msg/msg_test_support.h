@@ -31,6 +31,8 @@ class ScratchDir {
 
 // Writes Bytes to Path, replacing the file.
 void WriteBytes(const std::string &path, std::string_view bytes);
+// The bytes of a file (empty when it cannot be read).
+std::string FileText(const std::string &path);
 // Content of a fixture file of src/msg/testdata.
 std::string Fixture(const std::string &name);
 // Lines joined with CR LF after each.

@@ -3,10 +3,13 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
+#include "listmgr/addlist.h"
 #include "listmgr/host_services.h"
 #include "listmgr/report.h"
 #include "text/chars.h"
@@ -16,6 +19,7 @@
 #include "vex/fh.h"
 #include "vex/msg.h"
 #include "vex/text.h"
+#include "vorrel/file.h"
 
 namespace vex::listmgr {
 namespace {
@@ -28,7 +32,11 @@ enum AddListSize {
   // The member file's line writer.
   kMemberBuffer = 10240,
   // "%d" of the list account's type.
-  kNumberText = 16
+  kNumberText = 16,
+  // The claim: "pending " and sixteen hex digits.
+  kClaimSize = 32,
+  // Read size while the request is fingerprinted.
+  kFingerprintBuffer = 65536
 };
 
 // The list account's type, and the domain types that may hold lists.
@@ -40,6 +48,10 @@ constexpr const char *kDefaultAccess = "A";
 constexpr const char *kMemberFileName = "member.txt";
 constexpr std::string_view kMembersKeyword = "members";
 constexpr const char *kFailedLine = "*** Failed to create list.";
+// The account type of a list being created holds this and the request's fingerprint.
+constexpr const char *kClaimPrefix = "pending ";
+constexpr uint64_t kFnvOffset = 0xcbf29ce484222325ULL;
+constexpr uint64_t kFnvPrime = 0x100000001b3ULL;
 
 // The command's fields, with their start values.
 struct Fields {
@@ -114,8 +126,8 @@ void ListKey(char *key, const Fields &fields, const char *list, const char *name
   Snprintf(key, kSettingKeySize, "%s\\%s\\%s", fields.domain, list, name);
 }
 
-// WriteSettings - access rules, manager and owner of the new list
-void WriteSettings(const HostContext &host, const Fields &fields, const char *list_manager_address) {
+// WriteSettings - access rules, manager and owner of the new list; 0 or the first failure
+int WriteSettings(const HostContext &host, const Fields &fields, const char *list_manager_address) {
   char key[kSettingKeySize];
   const struct {
     const char *name;
@@ -124,31 +136,95 @@ void WriteSettings(const HostContext &host, const Fields &fields, const char *li
   for (const auto &rule : access) {
     if (strcasecmp(rule.value, kDefaultAccess) == 0) continue;
     ListKey(key, fields, fields.listname, rule.name);
-    HostWriteSetting(host, key, rule.value);
+    if (const int rc = HostWriteSetting(host, key, rule.value); rc != kOk) return rc;
   }
   if (fields.listmanager[0] != '\0') {
     ListKey(key, fields, fields.listname, "ListManager");
-    HostWriteSetting(host, key, fields.listmanager);
+    if (const int rc = HostWriteSetting(host, key, fields.listmanager); rc != kOk) return rc;
   }
   ListKey(key, fields, fields.listname, "ListOwner");
-  HostWriteSetting(host, key, fields.listowner[0] != '\0' ? fields.listowner : list_manager_address);
+  return HostWriteSetting(host, key, fields.listowner[0] != '\0' ? fields.listowner : list_manager_address);
 }
 
-// WriteMembers - every remaining request line that holds an "@" becomes a member line
-void WriteMembers(MGContext &request, FileHandleEntry *file) {
+// WriteMembers - every remaining request line that holds an "@" becomes a member line; 0 or the first failure
+int WriteMembers(MGContext &request, FileHandleEntry *file) {
   char *line = nullptr;
   while (MGGetNextLine(0, &request, &line) == kOk && line != nullptr) {
     const char *member = SkipSpace(line);
     if (std::strchr(member, '@') == nullptr) continue;
     DWORD count = 0;
-    FHWriteFileCR(file, member, &count);
+    if (const int rc = FHWriteFileCR(file, member, &count); rc != kOk) return rc;
   }
+  return kOk;
 }
 
 // Failed - the closing line of every failure
-int Failed(Report &report) {
-  report.Line(kFailedLine);
-  return kOk;
+void Failed(Report &report) { report.Line(kFailedLine); }
+
+// RequestFingerprint - "pending " and a 64-bit FNV-1a of the request's bytes:
+// the claim by which a later delivery of the same request knows its own list
+void RequestFingerprint(const MGContext &request, char *out, size_t size) {
+  char path[kPathSize] = "";
+  FHGetFilename(request.Owner, request.FileName, path, sizeof path);
+  uint64_t hash = kFnvOffset;
+  if (std::FILE *in = std::fopen(path, "rb"); in != nullptr) {
+    unsigned char buffer[kFingerprintBuffer];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
+      for (size_t i = 0; i < got; ++i) hash = (hash ^ buffer[i]) * kFnvPrime;
+    }
+    std::fclose(in);
+  }
+  std::snprintf(out, size, "%s%016llx", kClaimPrefix, static_cast<unsigned long long>(hash));
+}
+
+// Claim - take the list name for this request.  kClaimed (also when an
+// earlier delivery of the same request took it), kTaken, or a retryable failure in *error
+enum class ClaimResult { kClaimed, kTaken, kFailed };
+ClaimResult Claim(const HostContext &host, const char *type_key, const char *claim, int *error) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    char value[kSettingValueSize] = "";
+    HostReadSetting(host, type_key, value, sizeof value);
+    if (value[0] != '\0') return std::strcmp(value, claim) == 0 ? ClaimResult::kClaimed : ClaimResult::kTaken;
+    const int created = HostCreateSetting(host, type_key, claim);
+    if (created == kOk) return ClaimResult::kClaimed;
+    // Another request was first between the read and the create: read its claim.
+    if (created != kHostSettingExists) {
+      *error = created;
+      return ClaimResult::kFailed;
+    }
+  }
+  return ClaimResult::kTaken;
+}
+
+// WriteMemberFile - the member lines into a temporary file, flushed and renamed
+// over the list's member file, so the list has the old file or the whole new one
+int WriteMemberFile(Report &report, const char *path, MGContext &request, bool members_follow) {
+  char temp[kPathSize];
+  GetTempName(temp, sizeof temp);
+  FileHandleEntry *file = nullptr;
+  // CREATE_NEW: a temporary name in use by another delivery is a failure, not a shared file.
+  int result = FHCreateFile(&file, nullptr, temp, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, FileRetryCount);
+  if (file == nullptr) {
+    report.Refuse("*** Failed to create member file.", kEventCreateMemberFile, "CreateFile %s (%d)", temp, result);
+    return result != kOk ? result : kFHWriteFailed;
+  }
+  result = FHOpenFileCR(file, nullptr, kMemberBuffer);
+  if (result != kOk) {
+    report.Refuse("*** Failed to write member file.", kEventOpenMemberFile, "OpenFile %s (%d)", temp, result);
+  } else {
+    // Without a "members" line the reader has run to the end and would
+    // start again at the header: the list then starts with no members.
+    if (members_follow) result = WriteMembers(request, file);
+    const int closed = FHCloseFileCR(file);
+    if (result == kOk) result = closed;
+    if (result == kOk && !FlushFileBuffers(FHGetRealHandle(file))) result = kFHWriteFailed;
+  }
+  const int closed = FHCloseFile(file);
+  if (closed != kOk) HostLogEvent(report.host(), kEventCloseMemberFile, "CloseFile %s (%d)", temp, closed);
+  if (result == kOk) result = closed;
+  if (result == kOk) result = FHMoveFile(nullptr, temp, nullptr, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (result != kOk) FHDeleteFile(nullptr, temp);
+  return result;
 }
 
 }  // namespace
@@ -168,17 +244,25 @@ VEX_API char *GetFieldValue(const char *Line, const char *FieldName, char *Out, 
   return Out;
 }
 
-// ListManagerAdd - carry out an authorised "addlist"
+// ListManagerAdd - carry out an authorised "addlist", committing the list at once
 VEX_API int ListManagerAdd(const HostContext *Context, MGContext *Reply, const char *ListManagerAddress,
                            MGContext *Request) {
   using namespace vex::listmgr;
   if (Context == nullptr || Reply == nullptr || Request == nullptr) return kInvalidArgument;
-  const HostContext &host = *Context;
-  Report report(host, *Reply);
-  if (ListManagerAddress == nullptr) ListManagerAddress = "";
+  Report report(*Context, *Reply);
+  AddList(report, ListManagerAddress != nullptr ? ListManagerAddress : "", *Request);
+  return report.Commit();
+}
 
+}  // extern "C"
+
+namespace vex::listmgr {
+
+// AddList - claim, settings, member file; the list's type is committed after the reply
+void AddList(Report &report, const char *list_manager_address, MGContext &request) {
+  const HostContext &host = report.host();
   Fields fields;
-  const bool members_follow = ReadFields(*Request, fields);
+  const bool members_follow = ReadFields(request, fields);
   const char *list = fields.listname;
   const char *domain = fields.domain;
 
@@ -199,56 +283,46 @@ VEX_API int ListManagerAdd(const HostContext *Context, MGContext *Reply, const c
     return Failed(report);
   }
 
+  // The list's type is created once, atomically, as this request's claim:
+  // of several requests for one name exactly one wins, and the others write
+  // nothing (a list someone else owns is never changed).
+  char claim[kClaimSize];
+  RequestFingerprint(request, claim, sizeof claim);
   ListKey(key, fields, list, "Type");
-  if (ReadNumber(host, key) != 0) {
-    report.Refuse("*** list already exists.", kEventAddListExists, "addlist - list %s@%s already exists", list, domain);
-    return Failed(report);
+  int error = kOk;
+  switch (Claim(host, key, claim, &error)) {
+    case ClaimResult::kClaimed:
+      break;
+    case ClaimResult::kTaken:
+      report.Refuse("*** list already exists.", kEventAddListExists, "addlist - list %s@%s already exists", list,
+                    domain);
+      return Failed(report);
+    case ClaimResult::kFailed:
+      HostLogEvent(host, kEventAddListFailed, "addlist - failed to add %s@%s (%d)", list, domain, error);
+      return report.Fail(error);
   }
 
-  char type[kNumberText];
-  Snprintf(type, sizeof type, "%d", kListType);
-  const int created = HostCreateSetting(host, key, type);
-  // Written whatever the creation gave: a refused list keeps the settings
-  // it asked for, as administrators of this command have always found.
-  WriteSettings(host, fields, ListManagerAddress);
-  if (created != 0) {
-    report.Refuse("*** could not create list.", kEventAddListFailed, "addlist - failed to add %s@%s (%d)", list, domain,
-                  created);
-    return Failed(report);
+  if (const int rc = WriteSettings(host, fields, list_manager_address); rc != kOk) {
+    HostLogEvent(host, kEventAddListFailed, "addlist - failed to add %s@%s (%d)", list, domain, rc);
+    return report.Fail(rc);
   }
 
   char address[kSettingKeySize];
   Snprintf(address, sizeof address, "%s@%s", list, domain);
   char path[kPathSize];
   int result = HostAccountFile(host, address, kMemberFileName, path, sizeof path);
-  FileHandleEntry *file = nullptr;
-  if (result == kOk) {
-    result = FHCreateFile(&file, nullptr, path, GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                          FileRetryCount);
-  }
-  if (file == nullptr) {
+  if (result != kOk) {
     report.Refuse("*** Failed to create member file.", kEventCreateMemberFile, "CreateFile %s (%d)", path, result);
-    if (result != kOk) return Failed(report);
-  } else {
-    const int opened = FHOpenFileCR(file, nullptr, kMemberBuffer);
-    if (opened != kOk) {
-      report.Refuse("*** Failed to write member file.", kEventOpenMemberFile, "OpenFile %s (%d)", path, opened);
-    } else {
-      // Without a "members" line the reader has run to the end and would
-      // start again at the header: the list then starts with no members.
-      if (members_follow) WriteMembers(*Request, file);
-      FHCloseFileCR(file);
-    }
-    const int closed = FHCloseFile(file);
-    if (closed != kOk) {
-      HostLogEvent(host, kEventCloseMemberFile, "CloseFile %s (%d)", path, closed);
-      return Failed(report);
-    }
+    return report.Fail(result);
   }
+  if (const int rc = WriteMemberFile(report, path, request, members_follow); rc != kOk) return report.Fail(rc);
 
   report.Format("    Created list %s@%s.", list, domain);
-  HostLogEvent(host, kEventAddListCreated, "ListManager addlist %s@%s", list, domain);
-  return kOk;
+  char type[kNumberText];
+  Snprintf(type, sizeof type, "%d", kListType);
+  char event[kEventTextSize];
+  Snprintf(event, sizeof event, "ListManager addlist %s@%s", list, domain);
+  report.CommitAfterSubmit(key, type, kEventAddListCreated, event);
 }
 
-}  // extern "C"
+}  // namespace vex::listmgr

@@ -57,9 +57,10 @@ void HostReadSetting(const HostContext& context, const char* key, char* value, i
 }
 
 // HostWriteSetting - slot 5, store a setting
-void HostWriteSetting(const HostContext& context, const char* key, const char* value) {
+int HostWriteSetting(const HostContext& context, const char* key, const char* value) {
   auto write = Service<HostWriteSettingProc>(context, kHostWriteSettingSlot);
-  if (write != nullptr) write(key, value);
+  if (write == nullptr) return kHostNotServed;
+  return write(key, value);
 }
 
 // HostCheckPassword - slot 9, the host decides whether the password is right

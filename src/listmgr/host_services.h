@@ -39,8 +39,9 @@ int HostCreateSetting(const HostContext& context, const char* key, const char* v
 // Value is NUL-terminated within Size afterwards in every case.
 void HostReadSetting(const HostContext& context, const char* key, char* value, int size);
 
-// Slot 5: stores Value under Key; the result is not looked at.
-void HostWriteSetting(const HostContext& context, const char* key, const char* value);
+// Slot 5: stores Value under Key.  0 stored, else the host's code
+// (kHostNotServed when there is no such service).
+int HostWriteSetting(const HostContext& context, const char* key, const char* value);
 
 // Slot 9: 0 when Password is the password of Address, else non-zero.
 int HostCheckPassword(const HostContext& context, const char* address, const char* password);

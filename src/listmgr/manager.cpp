@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "listmgr/addlist.h"
 #include "listmgr/host_services.h"
 #include "listmgr/report.h"
 #include "text/chars.h"
@@ -144,7 +145,7 @@ void RunAddList(Message &m) {
     HostLogEvent(m.host, kEventBadPassword, "ListManager bad password %s", m.sender);
     return;
   }
-  ListManagerAdd(&m.host, &m.reply, m.list_manager, &m.request);
+  AddList(m.report, m.list_manager, m.request);
 }
 
 // RunCommands - pass 2: echo the body's lines up to the command and run it; true when one was found
@@ -252,9 +253,9 @@ VEX_API int MessageToManager(HostContext *Context) {
   if (boundary[0] != '\0') {
     // A multipart request is not read for commands: its parts would be echoed raw.
     report.Help();
-    report.Submit(null_account, envelope_sender);
+    const int submitted = report.Submit(null_account, envelope_sender);
     MGRelease(0, &request, 0);
-    return kOk;
+    return submitted;
   }
 
   char password[kPasswordSize];
@@ -265,9 +266,11 @@ VEX_API int MessageToManager(HostContext *Context) {
   if (!handled) ReplyNoCommand(message);
 
   report.Complete();
-  report.Submit(null_account, envelope_sender);
+  // A failed write anywhere leaves the request unanswered and the result
+  // non-zero: the host keeps the message and delivers it again later.
+  const int submitted = report.Submit(null_account, envelope_sender);
   MGRelease(0, &request, 0);
-  return kOk;
+  return submitted;
 }
 
 }  // extern "C"

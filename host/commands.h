@@ -17,6 +17,7 @@ int RunDomain(int argc, char **argv);
 int RunAccount(int argc, char **argv);
 int RunSetting(int argc, char **argv);
 int RunList(int argc, char **argv);
+int RunOutbox(int argc, char **argv);
 
 // ---- shared by the commands (command_support.cpp)
 

@@ -27,6 +27,18 @@ struct ServiceState {
 inline constexpr char kSubmitCommandKey[] = "SubmitCommand";
 
 void BindServices(const ServiceState *state);
+
+// While one lives on a thread, the messages the module submits on that
+// thread are named after request_id (RequestMaildirName), so the same
+// request delivered again finds its reply stored and stores no second one.
+class RequestScope {
+ public:
+  explicit RequestScope(std::string request_id);
+  ~RequestScope();
+  RequestScope(const RequestScope &) = delete;
+  RequestScope &operator=(const RequestScope &) = delete;
+};
+
 // The table of kHostServiceCount entries; constant, valid for the process's life.
 HostService *ServiceTable();
 

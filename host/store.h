@@ -5,6 +5,8 @@
 //   host_settings(key, value)           domain, list and host settings
 //   host_accounts(address, hash)        account password hashes (crypt(3) strings)
 //   host_domains(id, name, ip, aliases) the domains the host serves
+//   host_outbox(name, sender, recipient, tries, error)
+//                                       the envelope and submission tries of each outbox message
 // Keys, addresses and domain names compare without regard to ASCII case.
 // One connection per Store, WAL journal, a busy timeout, so several vexhost
 // processes (and the registry layer in each) share the file.  Every method
@@ -24,6 +26,15 @@
 struct sqlite3;
 
 namespace vex::host {
+
+// One outbox message's record: its envelope and how its submission went.
+struct OutboxRow {
+  std::string name;  // the file's name in outbox/new/
+  std::string sender;
+  std::string recipient;
+  int64_t tries = 0;
+  std::string error;  // the last failure, empty when none
+};
 
 struct DomainRow {
   int64_t id = 0;
@@ -62,6 +73,14 @@ class Store {
   PutResult AddDomain(DomainRow *row);
   std::vector<DomainRow> Domains();
   std::optional<DomainRow> FindDomain(std::string_view name);
+
+  // ---- outbox records (outbox_store.cpp)
+  // Records a message's envelope (kept when the name is recorded already).
+  bool AddOutbox(const OutboxRow &row);
+  std::optional<OutboxRow> FindOutbox(std::string_view name);
+  // One more failed try, with its reason.
+  bool RecordOutboxFailure(std::string_view name, std::string_view error);
+  bool RemoveOutbox(std::string_view name);
 
  private:
   explicit Store(sqlite3 *db) : db_(db) {}

@@ -1,7 +1,9 @@
 // addlist.cpp - the "addlist" command: create a mailing list, its settings
 // and its first members.
 #include <strings.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -36,7 +38,9 @@ enum AddListSize {
   // The claim: "pending " and sixteen hex digits.
   kClaimSize = 32,
   // Read size while the request is fingerprinted.
-  kFingerprintBuffer = 65536
+  kFingerprintBuffer = 65536,
+  // ".qbx", the end of every temporary name.
+  kTempSuffixLength = 4
 };
 
 // The list account's type, and the domain types that may hold lists.
@@ -196,11 +200,24 @@ ClaimResult Claim(const HostContext &host, const char *type_key, const char *cla
   return ClaimResult::kTaken;
 }
 
+// MemberTempName - a temporary name in TempDir that no other file shares: the
+// counter behind GetTempName repeats when the registry cannot be written, so
+// the process and a count of its own go into the name as well
+void MemberTempName(char *out, size_t size) {
+  static std::atomic<unsigned> count{0};
+  char base[kPathSize];
+  GetTempName(base, sizeof base);
+  const size_t length = std::strlen(base);
+  const size_t stem = length > kTempSuffixLength ? length - kTempSuffixLength : length;
+  std::snprintf(out, size, "%.*s-%ld-%u%s", static_cast<int>(stem), base, static_cast<long>(getpid()),
+                count.fetch_add(1) + 1, base + stem);
+}
+
 // WriteMemberFile - the member lines into a temporary file, flushed and renamed
 // over the list's member file, so the list has the old file or the whole new one
 int WriteMemberFile(Report &report, const char *path, MGContext &request, bool members_follow) {
   char temp[kPathSize];
-  GetTempName(temp, sizeof temp);
+  MemberTempName(temp, sizeof temp);
   FileHandleEntry *file = nullptr;
   // CREATE_NEW: a temporary name in use by another delivery is a failure, not a shared file.
   int result = FHCreateFile(&file, nullptr, temp, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, FileRetryCount);

@@ -62,7 +62,8 @@ std::string FromAddress(const std::string &path) {
     if (line.empty()) break;  // end of the header
     if (line.size() >= 5 && strncasecmp(line.c_str(), "From:", 5) == 0) {
       std::string address = BareAddress(std::string_view(line).substr(5));
-      return address.size() < kHostTextSize ? address : std::string();
+      // What is not an address gives the null sender: nobody to answer.
+      return address.size() < kHostTextSize && IsValidAddress(address) ? address : std::string();
     }
   }
   return {};
@@ -125,7 +126,8 @@ struct Job {
   const Module *module;
   DWORD slot;
   const std::vector<std::string> *files;
-  std::string sender;     // empty: from each message
+  bool sender_given;      // --sender, even empty (the null sender)
+  std::string sender;     // not given: from each message
   std::string recipient;
   const Home *home;
   std::atomic<size_t> next{0};
@@ -145,7 +147,7 @@ int DeliverOne(const Job &job, const std::string &file, uint32_t sequence) {
   if (access(file.c_str(), R_OK) != 0 || realpath(file.c_str(), resolved) == nullptr) {
     return Fail(kExitNoInput, "cannot read " + file);
   }
-  const std::string sender = job.sender.empty() ? FromAddress(resolved) : job.sender;
+  const std::string sender = job.sender_given ? job.sender : FromAddress(resolved);
   if (std::strlen(resolved) >= kHostTextSize) {
     return Fail(kExitDataErr, std::string("path longer than 255 characters: ") + resolved);
   }
@@ -203,9 +205,17 @@ int RunDeliver(int argc, char **argv) {
   if (*end != '\0' || threads < 1 || threads > kMaxThreads) {
     return Fail(kExitUsage, "--threads takes a number from 1 to " + std::to_string(kMaxThreads));
   }
-  const std::string sender = args.Get("--sender");
+  // The envelope goes into the module's record and the reply's header: an
+  // address or nothing (the null sender, "" or "<>"), never other text.
+  const bool sender_given = args.Has("--sender");
+  std::string sender = args.Get("--sender");
+  if (sender == "<>") sender.clear();
   if (sender.size() >= kHostTextSize || args.Get("--recipient").size() >= kHostTextSize) {
     return Fail(kExitUsage, "an envelope address is longer than 255 characters");
+  }
+  if (!sender.empty() && !IsValidAddress(sender)) return Fail(kExitUsage, "--sender is not an address");
+  if (args.Has("--recipient") && !IsValidAddress(args.Get("--recipient"))) {
+    return Fail(kExitUsage, "--recipient is not an address");
   }
 
   OpenedHome opened;
@@ -262,7 +272,7 @@ int RunDeliver(int argc, char **argv) {
       if (slot == TLS_OUT_OF_INDEXES) {
         result = Fail(kExitTempFail, "no thread-local slot for the service table");
       } else {
-        Job job{module.get(), slot, &files, sender, recipient, &home};
+        Job job{module.get(), slot, &files, sender_given, sender, recipient, &home};
         const size_t workers = std::min(static_cast<size_t>(threads), files.size());
         if (workers <= 1) {
           Work(job, false);

@@ -112,8 +112,10 @@ bool CopyWithEnvelope(int in, int out, std::string_view sender, std::string_view
   const std::string_view first(buffer.data(), static_cast<size_t>(got));
   const size_t lf = first.find('\n');
   const char *eol = lf != std::string_view::npos && lf > 0 && first[lf - 1] == '\r' ? "\r\n" : "\n";
-  const std::string envelope =
-      "Return-Path: <" + HeaderSafe(sender) + ">" + eol + "Delivered-To: " + HeaderSafe(recipient) + eol;
+  // No "Delivered-To:": a delivery agent that finds its own address there
+  // takes the reply for a loop.  The recipient is kept in the host's record.
+  (void)recipient;
+  const std::string envelope = "Return-Path: <" + HeaderSafe(sender) + ">" + eol;
   if (!WriteAll(out, envelope.data(), envelope.size())) return false;
   while (got > 0) {
     if (!WriteAll(out, buffer.data(), static_cast<size_t>(got))) return false;

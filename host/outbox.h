@@ -13,9 +13,10 @@ enum class StoreResult { kStored, kAlreadyStored, kFailed };
 // Copies the message file source into the Maildir at maildir (ending in
 // "/", with tmp/, new/ and cur/) as new/<name>: written in tmp/ under a
 // unique name, flushed (fsync), renamed into new/ and the folder flushed, so
-// a crash leaves the whole message or none.  "Return-Path: <sender>" and
-// "Delivered-To: <recipient>" lines, with the message's own line ending, go
-// in front, as a delivery agent records the envelope.  When a message of
+// a crash leaves the whole message or none.  A "Return-Path: <sender>"
+// line, with the message's own line ending, goes in front (no
+// "Delivered-To:", which a delivery agent would take for a loop; recipient
+// is not written into the file).  When a message of
 // that name is in new/ or cur/ already nothing is written (kAlreadyStored).
 // kFailed with *error set leaves nothing in new/.
 StoreResult StoreInMaildir(const std::string &maildir, const std::string &name, const std::string &source,

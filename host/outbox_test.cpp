@@ -29,9 +29,9 @@ TEST_F(OutboxTest, EnvelopeLinesFollowTheMessagesLineEnding) {
     std::string message;
     std::string expect;
   } cases[] = {
-      {"CR LF message", "Subject: a\r\n\r\nbody\r\n", "Return-Path: <s@x.org>\r\nDelivered-To: r@y.org\r\nSubject: a\r\n\r\nbody\r\n"},
-      {"LF message", "Subject: a\n\nbody\n", "Return-Path: <s@x.org>\nDelivered-To: r@y.org\nSubject: a\n\nbody\n"},
-      {"empty message", "", "Return-Path: <s@x.org>\nDelivered-To: r@y.org\n"},
+      {"CR LF message", "Subject: a\r\n\r\nbody\r\n", "Return-Path: <s@x.org>\r\nSubject: a\r\n\r\nbody\r\n"},
+      {"LF message", "Subject: a\n\nbody\n", "Return-Path: <s@x.org>\nSubject: a\n\nbody\n"},
+      {"empty message", "", "Return-Path: <s@x.org>\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -51,7 +51,7 @@ TEST_F(OutboxTest, HeaderBreaksInTheEnvelopeAreDropped) {
   std::string delivered;
   std::string error;
   ASSERT_TRUE(DeliverToMaildir(maildir_, source, "s@x.org>\nBcc: <victim@z.org", "", &delivered, &error));
-  EXPECT_EQ(test::ReadFile(delivered), "Return-Path: <s@x.org>Bcc: <victim@z.org>\nDelivered-To: \nSubject: a\n\nbody\n");
+  EXPECT_EQ(test::ReadFile(delivered), "Return-Path: <s@x.org>Bcc: <victim@z.org>\nSubject: a\n\nbody\n");
 }
 
 TEST_F(OutboxTest, LargeMessagesArriveWhole) {
@@ -62,7 +62,7 @@ TEST_F(OutboxTest, LargeMessagesArriveWhole) {
   std::string delivered;
   std::string error;
   ASSERT_TRUE(DeliverToMaildir(maildir_, source, "", "", &delivered, &error)) << error;
-  EXPECT_EQ(test::ReadFile(delivered), "Return-Path: <>\r\nDelivered-To: \r\n" + big);
+  EXPECT_EQ(test::ReadFile(delivered), "Return-Path: <>\r\n" + big);
 }
 
 TEST_F(OutboxTest, FailuresLeaveNothingBehind) {

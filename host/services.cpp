@@ -30,6 +30,15 @@ thread_local unsigned t_submitted = 0;
 // IsModuleKey - the module's keys are "domain\name\value"; host keys hold no backslash
 bool IsModuleKey(const char *key) { return key != nullptr && std::strchr(key, '\\') != nullptr; }
 
+// AccountOfKey - "local@domain" when key is "<domain>\<local>\HomeAccount", else empty
+std::string AccountOfKey(std::string_view key) {
+  const size_t first = key.find('\\');
+  const size_t last = key.rfind('\\');
+  if (first == std::string_view::npos || first == last) return {};
+  if (LowerAscii(key.substr(last + 1)) != LowerAscii(kHomeAccountValue)) return {};
+  return std::string(key.substr(first + 1, last - first - 1)) + "@" + std::string(key.substr(0, first));
+}
+
 // Unused - slots 2, 6, 7, 8 and 10
 int Unused() { return kHostNotServed; }
 
@@ -106,7 +115,9 @@ int LogEvent(int level, int code, const char *text) {
 // CreateSetting - slot 3: never replaces a value
 int CreateSetting(const char *key, const char *value) {
   const ServiceState *state = g_state.load();
-  if (state == nullptr || !IsModuleKey(key) || value == nullptr) return kInvalidArgument;
+  if (state == nullptr || !IsModuleKey(key) || value == nullptr || !AccountOfKey(key).empty()) {
+    return kInvalidArgument;
+  }
   switch (state->store->CreateSetting(key, value)) {
     case PutResult::kCreated:
       return kHostOk;
@@ -122,7 +133,13 @@ int CreateSetting(const char *key, const char *value) {
 int ReadSetting(const char *key, char *value, int size) {
   const ServiceState *state = g_state.load();
   if (state == nullptr || !IsModuleKey(key) || value == nullptr || size <= 0) return kInvalidArgument;
-  const std::optional<std::string> stored = state->store->ReadSetting(key);
+  std::optional<std::string> stored;
+  if (const std::string account = AccountOfKey(key); !account.empty()) {
+    const std::optional<bool> admin = state->store->AccountIsAdmin(account);
+    if (admin) stored = *admin ? "admin" : "user";
+  } else {
+    stored = state->store->ReadSetting(key);
+  }
   if (!stored) return kNotFound;
   const size_t n = std::min(stored->size(), static_cast<size_t>(size) - 1);
   std::memcpy(value, stored->data(), n);
@@ -133,7 +150,9 @@ int ReadSetting(const char *key, char *value, int size) {
 // WriteSetting - slot 5
 int WriteSetting(const char *key, const char *value) {
   const ServiceState *state = g_state.load();
-  if (state == nullptr || !IsModuleKey(key) || value == nullptr) return kInvalidArgument;
+  if (state == nullptr || !IsModuleKey(key) || value == nullptr || !AccountOfKey(key).empty()) {
+    return kInvalidArgument;
+  }
   return state->store->WriteSetting(key, value) ? kHostOk : kHostWriteFault;
 }
 

@@ -22,6 +22,12 @@ struct ServiceState {
   Store *store = nullptr;
 };
 
+// The value name of a read-only key served from the account table:
+// "<domain>\<local>\HomeAccount" reads "admin" for an administrator of the
+// home, "user" for another account, and has no value when there is no such
+// account.  The module cannot create or write it.
+inline constexpr char kHomeAccountValue[] = "HomeAccount";
+
 // The host setting holding the submission command (store.h keys without a
 // backslash belong to the host; the module's keys always hold one).
 inline constexpr char kSubmitCommandKey[] = "SubmitCommand";

@@ -34,6 +34,11 @@ std::unique_ptr<Store> Store::Open(const std::string &path, std::string *error) 
   // A list or an outbox record the host reported as stored survives a power cut.
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+  // Homes made before accounts had an administrator flag get the column (an error: it is there).
+  if (rc == SQLITE_OK) {
+    sqlite3_exec(db, "ALTER TABLE host_accounts ADD COLUMN admin INTEGER NOT NULL DEFAULT 0", nullptr, nullptr,
+                 nullptr);
+  }
   if (rc != SQLITE_OK) {
     if (error != nullptr) *error = path + ": " + (db != nullptr ? sqlite3_errmsg(db) : "cannot open");
     sqlite3_close(db);

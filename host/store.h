@@ -3,7 +3,8 @@
 // The home's registry.db holds the platform registry (its tables "keys" and
 // "vals") and, beside it, the host's tables:
 //   host_settings(key, value)           domain, list and host settings
-//   host_accounts(address, hash)        account password hashes (crypt(3) strings)
+//   host_accounts(address, hash, admin) account password hashes (crypt(3) strings),
+//                                       admin 1 for administrators of the home
 //   host_domains(id, name, ip, aliases) the domains the host serves
 //   host_outbox(name, sender, recipient, tries, error)
 //                                       the envelope and submission tries of each outbox message
@@ -67,6 +68,9 @@ class Store {
   // False when the account does not exist or the write failed.
   bool SetAccountHash(std::string_view address, std::string_view hash);
   std::optional<std::string> AccountHash(std::string_view address);
+  // Whether the account administers the home; nullopt when there is no such account.
+  std::optional<bool> AccountIsAdmin(std::string_view address);
+  bool SetAccountAdmin(std::string_view address, bool admin);
 
   // ---- domains (domains.cpp)
   // Adds a domain with the next free id (written into row->id).

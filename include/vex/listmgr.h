@@ -26,7 +26,12 @@ enum ListManagerEvent {
   kEventAddListDomainType = 3349,     /* "addlist - invalid domain type %s@%s" */
   kEventAddListCreated = 3350,        /* "ListManager addlist %s@%s" */
   kEventAddListInvalidName = 3351,    /* "addlist - invalid list name %s@%s" */
+  kEventAddListReserved = 3352,       /* "addlist - reserved name %s@%s" */
+  kEventAddListAccountExists = 3353,  /* "addlist - %s@%s is an account" */
+  kEventAddListNotAllowed = 3354,     /* "addlist - %s may not create lists in %s" */
   kEventNoCommand = 3389,             /* "ListManager %s%s No command" */
+  kEventNoReplyAutomatic = 3390,      /* "ListManager no reply to %s: %s" (sender, reason) */
+  kEventRequestTooLarge = 3391,       /* "ListManager request from %s too large (%lld bytes)" */
   kEventMallocFailed = 3437,          /* "ListManager Malloc failed" */
   kEventNoPassword = 3558,            /* "ListManager no password %s" */
   kEventBadPassword = 3559            /* "ListManager bad password %s" */

@@ -82,7 +82,17 @@ constexpr FieldRule kFieldRules[] = {
     {"joinallow", 9, &Fields::joinallow},     {"listallow", 9, &Fields::listallow},
     {"postallow", 9, &Fields::postallow},     {"listmanager", 10, &Fields::listmanager},
     {"listowner", 9, &Fields::listowner},
+    // The help text names the access fields "joinaccess", "listaccess" and
+    // "postaccess": whoever follows it must get the rules asked for.
+    {"joinaccess", 10, &Fields::joinallow},   {"listaccess", 10, &Fields::listallow},
+    {"postaccess", 10, &Fields::postallow},
 };
+
+// Names no list may take: mailbox names every domain keeps for people (RFC 2142).
+constexpr const char *kRoleNames[] = {"postmaster", "abuse", "hostmaster", "webmaster",
+                                      "mailer-daemon", "root", "noc", "security"};
+// The domain setting that opens list creation to every account of the home.
+constexpr const char *kListCreationOpen = "home";
 
 using text::is_space;
 
@@ -118,6 +128,47 @@ bool IsSafeListAddress(const Fields &fields) {
   return IsValidEmailAddress2(fields.listname, fields.domain) != 0;
 }
 
+// ListKey - "domain\list\name"
+void ListKey(char *key, const Fields &fields, const char *list, const char *name) {
+  Snprintf(key, kSettingKeySize, "%s\\%s\\%s", fields.domain, list, name);
+}
+
+// AccountKind - "admin", "user", or empty (no such account), as the host's account table says
+void AccountKind(const HostContext &host, const char *user, const char *domain, char *kind, int size) {
+  char key[kSettingKeySize];
+  Snprintf(key, sizeof key, "%s\\%s\\HomeAccount", domain, user);
+  kind[0] = '\0';
+  HostReadSetting(host, key, kind, size);
+}
+
+// MayCreate - the requester may create lists in the list's domain
+bool MayCreate(const HostContext &host, const Fields &fields, const char *requester) {
+  char user[kAddressPartSize];
+  char domain[kAddressPartSize];
+  InterpretAddress(requester, user, domain);
+  if (user[0] == '\0' || domain[0] == '\0') return false;
+  if (strcasecmp(domain, fields.domain) == 0) return true;
+  char kind[kSettingValueSize];
+  AccountKind(host, user, domain, kind, sizeof kind);
+  if (std::strcmp(kind, "admin") == 0) return true;
+  char key[kSettingKeySize];
+  ListKey(key, fields, "", "ListCreation");
+  char setting[kSettingValueSize] = "";
+  HostReadSetting(host, key, setting, sizeof setting);
+  return strcasecmp(setting, kListCreationOpen) == 0;
+}
+
+// IsReservedName - a role name, or the list manager's own account name
+bool IsReservedName(const char *name, const char *list_manager_address) {
+  for (const char *role : kRoleNames) {
+    if (strcasecmp(name, role) == 0) return true;
+  }
+  char user[kAddressPartSize];
+  char domain[kAddressPartSize];
+  InterpretAddress(list_manager_address, user, domain);
+  return user[0] != '\0' && strcasecmp(name, user) == 0;
+}
+
 // ReadNumber - a setting as a base-10 integer; absent reads as 0
 long ReadNumber(const HostContext &host, const char *key) {
   char value[kSettingValueSize] = "";
@@ -125,10 +176,6 @@ long ReadNumber(const HostContext &host, const char *key) {
   return std::strtol(value, nullptr, 10);
 }
 
-// ListKey - "domain\list\name"
-void ListKey(char *key, const Fields &fields, const char *list, const char *name) {
-  Snprintf(key, kSettingKeySize, "%s\\%s\\%s", fields.domain, list, name);
-}
 
 // WriteSettings - access rules, manager and owner of the new list; 0 or the first failure
 int WriteSettings(const HostContext &host, const Fields &fields, const char *list_manager_address) {
@@ -267,7 +314,13 @@ VEX_API int ListManagerAdd(const HostContext *Context, MGContext *Reply, const c
   using namespace vex::listmgr;
   if (Context == nullptr || Reply == nullptr || Request == nullptr) return kInvalidArgument;
   Report report(*Context, *Reply);
-  AddList(report, ListManagerAddress != nullptr ? ListManagerAddress : "", *Request);
+  // The requester is the request's sender, as the command processor finds it.
+  char requester[kPathSize];
+  const size_t length = strnlen(Context->EnvelopeSender, kHostTextSize - 1);
+  std::memcpy(requester, Context->EnvelopeSender, length);
+  requester[length] = '\0';
+  MGFindClause(0, Request, "From:", requester, sizeof requester);
+  AddList(report, ListManagerAddress != nullptr ? ListManagerAddress : "", requester, *Request);
   return report.Commit();
 }
 
@@ -276,7 +329,7 @@ VEX_API int ListManagerAdd(const HostContext *Context, MGContext *Reply, const c
 namespace vex::listmgr {
 
 // AddList - claim, settings, member file; the list's type is committed after the reply
-void AddList(Report &report, const char *list_manager_address, MGContext &request) {
+void AddList(Report &report, const char *list_manager_address, const char *requester, MGContext &request) {
   const HostContext &host = report.host();
   Fields fields;
   const bool members_follow = ReadFields(request, fields);
@@ -297,6 +350,24 @@ void AddList(Report &report, const char *list_manager_address, MGContext &reques
   if (domain_type != kListDomainType && domain_type != kMixedDomainType) {
     report.Refuse("*** lists not allowed in this domain.", kEventAddListDomainType,
                   "addlist - invalid domain type %s@%s", list, domain);
+    return Failed(report);
+  }
+
+  // Who may create lists here, and which names stay free of lists.
+  if (!MayCreate(host, fields, requester)) {
+    report.Refuse("*** not allowed to create lists in this domain.", kEventAddListNotAllowed,
+                  "addlist - %s may not create lists in %s", requester, domain);
+    return Failed(report);
+  }
+  if (IsReservedName(list, list_manager_address)) {
+    report.Refuse("*** list name is reserved.", kEventAddListReserved, "addlist - reserved name %s@%s", list, domain);
+    return Failed(report);
+  }
+  char kind[kSettingValueSize];
+  AccountKind(host, list, domain, kind, sizeof kind);
+  if (kind[0] != '\0') {
+    report.Refuse("*** an account of that name exists.", kEventAddListAccountExists, "addlist - %s@%s is an account",
+                  list, domain);
     return Failed(report);
   }
 

@@ -12,6 +12,12 @@ namespace vex::listmgr {
 // list visible) only through Report's CommitAfterSubmit, once the reply is
 // with the host.  A failure a retry can cure goes to Report.Fail; a later
 // delivery of the same request finds its own claim and finishes the list.
-void AddList(Report &report, const char *list_manager_address, MGContext &request);
+//
+// Requester (the sender whose password was accepted) may create a list only
+// in its own domain, unless it administers the home or the domain's
+// "ListCreation" setting is "home" (every account of the home).  Names of
+// existing accounts, of the list-manager account (ListManagerAddress's local
+// part) and the RFC 2142 role names are refused.
+void AddList(Report &report, const char *list_manager_address, const char *requester, MGContext &request);
 
 }  // namespace vex::listmgr

@@ -183,7 +183,9 @@ TEST(ListManagerAdd, SettingsAndMembers) {
   EXPECT_EQ(ReadFile(MemberFile(host, "staff@example.com")),
             "<user1@example.com>\r\nuser2@example.com\r\nx@y.org trailing  \r\n");
   EXPECT_EQ(state.reads, (Lines{"example.com\\\\IPAddress", "example.com\\\\NullAccount",
-                                "example.com\\\\DomainType", kType}));
+                                "example.com\\\\MaxRequestSize", "example.com\\\\EchoLines",
+                                "example.com\\\\EchoBytes", "example.com\\\\DomainType",
+                                "example.com\\staff\\HomeAccount", kType}));
 }
 
 TEST(ListManagerAdd, LaterFieldLinesWinAndOwnerIsKept) {
@@ -223,6 +225,70 @@ TEST(ListManagerAdd, SecondRequestForTheSameList) {
   EXPECT_EQ(ReadFile(MemberFile(host, "staff@example.com")), "a@example.com\r\n");
 }
 
+TEST(ListManagerAdd, WhoMayCreateAndWhichNames) {
+  struct Case {
+    const char *label;
+    const char *sender;
+    std::vector<std::pair<std::string, std::string>> settings;
+    const char *listname;
+    Lines reply;
+    int event;
+  };
+  const Lines kOk = {"    Created list staff@example.com."};
+  const Lines kNotAllowed = {"*** not allowed to create lists in this domain.", "*** Failed to create list."};
+  const Lines kReserved = {"*** list name is reserved.", "*** Failed to create list."};
+  const Case cases[] = {
+      {"an account of the domain", "admin@example.com", {}, "staff", kOk, 3350},
+      {"an account of another domain", "user@other.org", {}, "staff", kNotAllowed, 3354},
+      {"an administrator of the home", "boss@other.org", {{"other.org\\boss\\HomeAccount", "admin"}}, "staff", kOk,
+       3350},
+      {"a plain account elsewhere stays refused", "user@other.org", {{"other.org\\user\\HomeAccount", "user"}},
+       "staff", kNotAllowed, 3354},
+      {"the domain opens lists to the home", "user@other.org", {{"example.com\\\\ListCreation", "home"}}, "staff",
+       kOk, 3350},
+      {"the list manager's own name", "admin@example.com", {}, "LISTS", kReserved, 3352},
+      {"postmaster", "admin@example.com", {}, "postmaster", kReserved, 3352},
+      {"abuse", "admin@example.com", {}, "Abuse", kReserved, 3352},
+      {"mailer-daemon", "admin@example.com", {}, "mailer-daemon", kReserved, 3352},
+      {"an existing account", "admin@example.com", {{"example.com\\staff\\HomeAccount", "user"}}, "staff",
+       {"*** an account of that name exists.", "*** Failed to create list."}, 3353},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    FakeHost host;
+    HostState &state = host.state();
+    Ready(state);
+    state.passwords[c.sender] = "secret";
+    for (const auto &[key, value] : c.settings) state.settings[key] = value;
+    Lines request = AddListRequest({"domain example.com", std::string("listname ") + c.listname, "members", "a@b.org"});
+    request[0] = std::string("From: ") + c.sender;
+    host.Request(request, c.sender, kManager);
+    EXPECT_EQ(MessageToManager(&host.context()), 0);
+    ASSERT_EQ(state.submissions.size(), 1u);
+    const Lines body = BodyLines(state.submissions[0].content);
+    ASSERT_GE(body.size(), 4u);
+    EXPECT_EQ(Lines(body.begin() + 1, body.end() - 3), c.reply);
+    ASSERT_EQ(state.events.size(), 1u);
+    EXPECT_EQ(state.events[0].code, c.event) << state.events[0].text;
+    if (c.event != 3350) {
+      EXPECT_TRUE(state.created.empty());
+      EXPECT_TRUE(state.written.empty());
+    }
+  }
+}
+
+TEST(ListManagerAdd, TheHelpTextsAccessKeywords) {
+  FakeHost host;
+  HostState &state = host.state();
+  Ready(state);
+  EXPECT_EQ(RunAddList(host, {"domain example.com", "listname staff", "joinaccess M", "ListAccess  m ",
+                              "postaccess X", "members"}),
+            Lines{"    Created list staff@example.com."});
+  EXPECT_EQ(state.settings["example.com\\staff\\JoinAllow"], "M");
+  EXPECT_EQ(state.settings["example.com\\staff\\ListAllow"], "m");
+  EXPECT_EQ(state.settings["example.com\\staff\\PostAllow"], "X");
+}
+
 TEST(ListManagerAdd, RefusesNamesThatLeaveTheirKeyOrFolder) {
   struct Case {
     const char *label;
@@ -252,7 +318,9 @@ TEST(ListManagerAdd, RefusesNamesThatLeaveTheirKeyOrFolder) {
     ASSERT_EQ(state.events.size(), 1u);
     EXPECT_EQ(state.events[0].code, 3351);
     // Nothing reached the settings or the account areas.
-    EXPECT_EQ(state.reads, (Lines{"example.com\\\\IPAddress", "example.com\\\\NullAccount"}));
+    EXPECT_EQ(state.reads, (Lines{"example.com\\\\IPAddress", "example.com\\\\NullAccount",
+                                  "example.com\\\\MaxRequestSize", "example.com\\\\EchoLines",
+                                  "example.com\\\\EchoBytes"}));
     EXPECT_TRUE(state.created.empty());
     EXPECT_TRUE(state.written.empty());
     EXPECT_TRUE(FilesUnder(state.account_root).empty());

@@ -22,11 +22,15 @@ enum ReportSize {
 }  // namespace
 
 // Report::Open - compose the header and write it to a new temporary file
-void Report::Open(const char* list_manager, const char* sender, const char* served_address) {
+void Report::Open(const char* list_manager, const char* sender, const char* served_address,
+                  const char* loop_address) {
   GetTempName(reply_.FileName, sizeof reply_.FileName);
   MGCreateHeader(0, &reply_, "List Manager", list_manager, sender, "Message Processing Results.");
   MGInsertReplyToLine(0, &reply_, "");
   AddTextStringLine(&reply_.HeaderHead, &reply_.HeaderTail, "X-ListManager: %s", served_address);
+  // An automatic reply (RFC 3834): other robots and this one do not answer it.
+  AddTextStringLine(&reply_.HeaderHead, &reply_.HeaderTail, "Auto-Submitted: auto-replied");
+  AddTextStringLine(&reply_.HeaderHead, &reply_.HeaderTail, "X-Loop: %s", loop_address);
   DWORD header_bytes = 0;
   Fail(MGWriteHeader(0, nullptr, reply_.Owner, reply_.FileName, &reply_, &header_bytes));
 }

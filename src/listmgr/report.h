@@ -33,8 +33,10 @@ class Report {
   // Composes the report's header into Reply (initialised by the caller with
   // the local host and address) and writes it to a new temporary file.
   // ListManager is the report's sender, Sender its recipient; ServedAddress
-  // goes into "X-ListManager:".
-  void Open(const char* list_manager, const char* sender, const char* served_address);
+  // goes into "X-ListManager:", LoopAddress into "X-Loop:" (beside
+  // "Auto-Submitted: auto-replied"), by which the list manager knows its own
+  // replies when they come back.
+  void Open(const char* list_manager, const char* sender, const char* served_address, const char* loop_address);
 
   // Text and CR LF.
   void Line(const char* text);

@@ -160,6 +160,14 @@ const char *AutomaticReason(MGContext &request, const char *envelope_sender, con
   return nullptr;
 }
 
+// FinishRequest - close the request's file, free its line buffer, release the context (the file stays)
+void FinishRequest(MGContext &request) {
+  if (request.Handle != nullptr) MGCloseHandle(0, &request);
+  // Before the release, which forgets the buffer without freeing it.
+  MGDetachBuffer(0, &request);
+  MGRelease(0, &request, 0);
+}
+
 // IsPasswordLine - the line's first word, after blanks, is "password" (any case)
 bool IsPasswordLine(const char *line) {
   const char *p = SkipBlanks(line);
@@ -345,9 +353,7 @@ VEX_API int MessageToManager(HostContext *Context) {
   const int header = MGReadHeader(0, &request, nullptr);
   if (header != kOk) {
     HostLogEvent(host, kEventMallocFailed, "ListManager Malloc failed");
-    MGCloseHandle(0, &request);
-    MGRelease(0, &request, 0);
-    MGDetachBuffer(0, &request);
+    FinishRequest(request);
     return header;
   }
 
@@ -360,9 +366,7 @@ VEX_API int MessageToManager(HostContext *Context) {
   const char *loop_names[2] = {list_manager_address, local_host};
   if (const char *reason = AutomaticReason(request, envelope_sender, loop_names); reason != nullptr) {
     HostLogEvent(host, kEventNoReplyAutomatic, "ListManager no reply to %s: %s", envelope_sender, reason);
-    MGCloseHandle(0, &request);
-    MGRelease(0, &request, 0);
-    MGDetachBuffer(0, &request);
+    FinishRequest(request);
     return kOk;
   }
 
@@ -386,8 +390,7 @@ VEX_API int MessageToManager(HostContext *Context) {
     // A multipart request is not read for commands: its parts would be echoed raw.
     report.Help();
     const int submitted = report.Submit(null_account, envelope_sender);
-    MGRelease(0, &request, 0);
-    MGDetachBuffer(0, &request);
+    FinishRequest(request);
     return submitted;
   }
 
@@ -400,9 +403,7 @@ VEX_API int MessageToManager(HostContext *Context) {
                   "ListManager request from %s too large (%lld bytes)", sender, size);
     report.Complete();
     const int submitted = report.Submit(null_account, envelope_sender);
-    MGCloseHandle(0, &request);
-    MGRelease(0, &request, 0);
-    MGDetachBuffer(0, &request);
+    FinishRequest(request);
     return submitted;
   }
 
@@ -426,8 +427,7 @@ VEX_API int MessageToManager(HostContext *Context) {
   // A failed write anywhere leaves the request unanswered and the result
   // non-zero: the host keeps the message and delivers it again later.
   const int submitted = report.Submit(null_account, envelope_sender);
-  MGRelease(0, &request, 0);
-  MGDetachBuffer(0, &request);
+  FinishRequest(request);
   return submitted;
 }
 

@@ -158,15 +158,21 @@ bool MayCreate(const HostContext &host, const Fields &fields, const char *reques
   return strcasecmp(setting, kListCreationOpen) == 0;
 }
 
-// IsReservedName - a role name, or the list manager's own account name
-bool IsReservedName(const char *name, const char *list_manager_address) {
+// IsReservedName - a role name, or the list manager's own account name (the
+// host's recipient, and the address the request names, which its sender chose)
+bool IsReservedName(const HostContext &host, const char *name, const char *list_manager_address) {
   for (const char *role : kRoleNames) {
     if (strcasecmp(name, role) == 0) return true;
   }
-  char user[kAddressPartSize];
-  char domain[kAddressPartSize];
-  InterpretAddress(list_manager_address, user, domain);
-  return user[0] != '\0' && strcasecmp(name, user) == 0;
+  char served[kHostTextSize];
+  CopyHostText(served, host.EnvelopeRecipient);
+  for (const char *address : {list_manager_address, static_cast<const char *>(served)}) {
+    char user[kAddressPartSize];
+    char domain[kAddressPartSize];
+    InterpretAddress(address, user, domain);
+    if (user[0] != '\0' && strcasecmp(name, user) == 0) return true;
+  }
+  return false;
 }
 
 // ReadNumber - a setting as a base-10 integer; absent reads as 0
@@ -175,7 +181,6 @@ long ReadNumber(const HostContext &host, const char *key) {
   HostReadSetting(host, key, value, sizeof value);
   return std::strtol(value, nullptr, 10);
 }
-
 
 // WriteSettings - access rules, manager and owner of the new list; 0 or the first failure
 int WriteSettings(const HostContext &host, const Fields &fields, const char *list_manager_address) {
@@ -316,9 +321,7 @@ VEX_API int ListManagerAdd(const HostContext *Context, MGContext *Reply, const c
   Report report(*Context, *Reply);
   // The requester is the request's sender, as the command processor finds it.
   char requester[kPathSize];
-  const size_t length = strnlen(Context->EnvelopeSender, kHostTextSize - 1);
-  std::memcpy(requester, Context->EnvelopeSender, length);
-  requester[length] = '\0';
+  CopyHostText(requester, Context->EnvelopeSender);
   MGFindClause(0, Request, "From:", requester, sizeof requester);
   AddList(report, ListManagerAddress != nullptr ? ListManagerAddress : "", requester, *Request);
   return report.Commit();
@@ -359,7 +362,7 @@ void AddList(Report &report, const char *list_manager_address, const char *reque
                   "addlist - %s may not create lists in %s", requester, domain);
     return Failed(report);
   }
-  if (IsReservedName(list, list_manager_address)) {
+  if (IsReservedName(host, list, list_manager_address)) {
     report.Refuse("*** list name is reserved.", kEventAddListReserved, "addlist - reserved name %s@%s", list, domain);
     return Failed(report);
   }

@@ -277,6 +277,19 @@ TEST(ListManagerAdd, WhoMayCreateAndWhichNames) {
   }
 }
 
+TEST(ListManagerAdd, TheServedAccountStaysReservedWhateverToSays) {
+  FakeHost host;
+  HostState &state = host.state();
+  Ready(state);
+  Lines request = AddListRequest({"domain example.com", "listname lists", "members", "a@b.org"});
+  request[1] = "To: someone-else@example.com";
+  host.Request(request, kAdmin, kManager);
+  EXPECT_EQ(MessageToManager(&host.context()), 0);
+  ASSERT_EQ(state.submissions.size(), 1u);
+  EXPECT_NE(state.submissions[0].content.find("*** list name is reserved."), std::string::npos);
+  EXPECT_TRUE(state.created.empty());
+}
+
 TEST(ListManagerAdd, TheHelpTextsAccessKeywords) {
   FakeHost host;
   HostState &state = host.state();

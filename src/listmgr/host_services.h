@@ -21,6 +21,10 @@ enum HostServiceLimit {
   kSettingKeySize = 1024
 };
 
+// Copies a text field of the HostContext (kHostTextSize bytes) into Out (at
+// least kHostTextSize bytes), terminated whatever the host left in the field.
+void CopyHostText(char* out, const char* field);
+
 // Slot 0: hands the file at Path to the host (Sender, Recipient) with the
 // context's submit word.  The host's result, or kHostNotServed.
 int HostSubmit(const HostContext& context, const char* path, const char* sender, const char* recipient);

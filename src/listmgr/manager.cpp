@@ -61,13 +61,6 @@ void CompleteAddress(char *address, const char *domain) {
   Strcat(address, domain, kPathSize);
 }
 
-// CopyHostText - a host field, terminated within its 256 bytes whatever the host left there
-void CopyHostText(char *out, const char *field) {
-  const size_t n = strnlen(field, kHostTextSize - 1);
-  std::memcpy(out, field, n);
-  out[n] = '\0';
-}
-
 // ReadBoundary - the "boundary=" parameter of the request's "Content-Type:", or empty
 void ReadBoundary(MGContext &request, char *boundary) {
   boundary[0] = '\0';

@@ -238,7 +238,7 @@ class DeliveryTest(unittest.TestCase):
         test_start = time.time()
         rng = random.Random(12)
         killed = 0
-        budget = time.monotonic() + 90
+        budget = time.monotonic() + 60
         while killed < kills and time.monotonic() < budget:
             name = rng.choice(sorted(requests))
             proc = subprocess.Popen(

@@ -321,6 +321,17 @@ class DeliveryTest(unittest.TestCase):
         events = [e for e in self.home.events() if e[1] == 3350]
         self.assertEqual(events, [(2, 3350, "ListManager addlist team@example.com")])
 
+        # Everything the host made is its owner's alone: the registry's WAL
+        # and shared-memory files, the member file, the outbox, the log.
+        seen = set()
+        for folder, dirs, files in os.walk(self.home.path):
+            self.assertEqual(os.stat(folder).st_mode & 0o777, 0o700, folder)
+            for name in files:
+                path = os.path.join(folder, name)
+                self.assertEqual(os.stat(path).st_mode & 0o077, 0, path)
+                seen.add(name)
+        self.assertTrue({"registry.db", "member.txt", "events.log"} <= seen, seen)
+
     # ---- the submission queue
 
     def write_script(self, name, text):

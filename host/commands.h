@@ -18,6 +18,8 @@ int RunAccount(int argc, char **argv);
 int RunSetting(int argc, char **argv);
 int RunList(int argc, char **argv);
 int RunOutbox(int argc, char **argv);
+int RunTemplate(int argc, char **argv);  // template_command.cpp
+int RunCounter(int argc, char **argv);   // counter_command.cpp
 
 // ---- shared by the commands (command_support.cpp)
 

@@ -405,5 +405,38 @@ TEST_F(CommandsTest, ExamplesCarryTheDemoPassword) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+TEST_F(CommandsTest, TemplateRenderWritesTheOutgoingMessage) {
+  Init();
+  const std::string tmpl = dir_.path() + "/reply.txt", message = dir_.path() + "/in.eml";
+  test::WriteFile(tmpl, "-Subject: Re: %subject%\n-X-Order: %count:+orders%\n\nDear %from-name%,\n%message%\n");
+  test::WriteFile(message, "From: Ann Smith <ann@example.org>\r\nSubject: Hello\r\n\r\nbody line\r\n.\r\n");
+  for (const char *order : {"1", "2"}) {
+    const Result r = Run({"template", "render", "--home", home_.root(), "--module", VEXHOST_MODULE, tmpl, message});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, std::string("Subject: Re: Hello\r\nX-Order: ") + order +
+                         "\r\n\r\nDear Ann Smith,\r\nbody line\r\n");
+  }
+  EXPECT_TRUE(test::FilesIn(home_.tmp()).empty());  // the outgoing file is gone again
+  EXPECT_EQ(Run({"template", "render", "--home", home_.root(), tmpl, dir_.path() + "/none.eml"}).code, EX_NOINPUT);
+  EXPECT_EQ(Run({"template", "render", "--home", home_.root(), "--user", "admin", tmpl, message}).code, EX_USAGE);
+  EXPECT_EQ(Run({"template", "show", tmpl, message}).code, EX_USAGE);
+}
+
+TEST_F(CommandsTest, CounterGetAndAdd) {
+  Init();
+  const auto counter = [&](std::vector<std::string> words) {
+    words.insert(words.begin(), {"counter", "--home", home_.root(), "--module", VEXHOST_MODULE});
+    return Run(words);
+  };
+  EXPECT_EQ(counter({"get", "orders"}).out, "0\n");
+  EXPECT_EQ(counter({"add", "orders"}).out, "1\n");
+  EXPECT_EQ(counter({"add", "orders", "41"}).out, "42\n");
+  EXPECT_EQ(counter({"add", "--", "orders", "-2"}).out, "40\n");
+  EXPECT_EQ(counter({"get", "orders"}).out, "40\n");
+  EXPECT_EQ(counter({"add", "orders", "x"}).code, EX_USAGE);
+  EXPECT_EQ(counter({"add", "orders", "4294967296"}).code, EX_USAGE);
+  EXPECT_EQ(counter({"get"}).code, EX_USAGE);
+}
+
 }  // namespace
 }  // namespace vex::host

@@ -21,6 +21,8 @@ constexpr char kUsage[] =
     "  setting     read or write a setting\n"
     "  list        show a list's settings and members\n"
     "  outbox      list the messages still to be sent, or send them\n"
+    "  template    render a template from a message, to try it\n"
+    "  counter     show or advance a template counter\n"
     "\n"
     "The home is --home DIR, else $VEXHOST_HOME, else $HOME/.vexhost.\n";
 
@@ -35,6 +37,7 @@ constexpr Command kCommands[] = {
     {"init", vex::host::RunInit},         {"deliver", vex::host::RunDeliver}, {"domain", vex::host::RunDomain},
     {"account", vex::host::RunAccount},   {"setting", vex::host::RunSetting}, {"list", vex::host::RunList},
     {"outbox", vex::host::RunOutbox},
+    {"template", vex::host::RunTemplate}, {"counter", vex::host::RunCounter},
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #ifndef VEX_DATES_H
 #define VEX_DATES_H
 
+#include <stddef.h>
 #include <stdint.h>
 #include <time.h>
 
@@ -84,6 +85,57 @@ typedef struct DateValue {
   int32_t Minute;
   int32_t Second;
 } DateValue;
+
+/* ---- Typed values --------------------------------------------------------- */
+
+enum VexVarType {
+  kVarText = 1,
+  kVarInteger = 2,
+  kVarDate = 3,
+  kVarFileHandle = 4,
+  kVarMsgHandle = 5,
+  kVarFolderHandle = 6,
+  kVarListMemberDbHandle = 7,
+  kVarListMemberHandle = 8,
+  kVarVCardHandle = 9,
+  kVarCalendarHandle = 10
+  /* Any other type is a truth value held in Value.Word. */
+};
+
+enum VexVarSize {
+  /* The name of a typed value, terminator included when it fits. */
+  kVarNameSize = 128,
+  /* Buffer that holds every canonical date text: "%04d-%02d-%02d %02d:%02d:%02d"
+   * of any six int values. */
+  kVarDateTextSize = 80,
+  /* The longest text ConvertToMMLDate reads; the rest is ignored. */
+  kMMLDateInput = 1023,
+  /* Words ConvertToMMLDate splits a text into. */
+  kMMLDateWords = 10,
+  /* Seconds added per year when VarDiff meets a date outside 1971 to 2037. */
+  kVarYearSeconds = 31557600
+};
+
+/*
+ * A typed value.  Type selects the member of Value: kVarText Text (a heap
+ * copy owned by the value, or null), kVarInteger Integer, kVarDate Date, the
+ * handle types and truth values Word.  Name holds kVarNameSize bytes and is
+ * not terminated when a name fills it.
+ */
+typedef struct Var {
+  char Name[kVarNameSize];
+  uint8_t Type;
+  union {
+    char *Text;
+    int32_t Integer;
+    uint32_t Word;
+    DateValue Date;
+  } Value;
+} Var;
+
+VEX_STATIC_ASSERT(sizeof(DateValue) == 24, "a date value is six 32-bit words");
+VEX_STATIC_ASSERT(offsetof(Var, Type) == 128, "the type follows the 128-byte name");
+VEX_STATIC_ASSERT(offsetof(Var, Value) % sizeof(void *) == 0, "the value words are pointer-aligned");
 
 VEX_BEGIN_DECLS
 
@@ -220,6 +272,146 @@ VEX_API int GetSpecifiedTimeZoneInformation(const char *ZoneText, int Count, con
  */
 VEX_API int GetTimeZoneOffset(const char *ZoneText, int Count, const TimeZoneRow *Table, int Year,
                               const DateValue *Date);
+
+/* ---- Typed values --------------------------------------------------------
+ * Canonical date text: "%04d-%02d-%02d %02d:%02d:%02d" (year, month, day,
+ * hour, minute, second).  A packed date is year * 65536 + month * 256 + day.
+ * Stored dates are UTC.  Text results are written into Out (OutSize bytes,
+ * cut to fit and terminated when OutSize is at least 1).
+ */
+
+/*
+ * Fills *Value: Name copied (a name of kVarNameSize characters or more fills
+ * all kVarNameSize bytes, unterminated, and the result is kVarNameSize, else
+ * 0), Type set.  kVarInteger stores (int32_t)(intptr_t)Data as the number;
+ * kVarText stores a heap copy of the text Data (null stays null); kVarDate
+ * reads the text Data as VarMakeDate reads a text; other types store 0.  A
+ * copy that cannot be allocated leaves a null text (the result is then
+ * kOutOfMemory).  kInvalidArgument for a null Value.
+ */
+VEX_API int VarCreate(Var *Value, const char *Name, int Type, const void *Data);
+/* Frees the text of a text value; Value.Text becomes null.  Returns 0. */
+VEX_API int VarDestroy(Var *Value);
+/*
+ * Gives Target the type and value of Source (a text is duplicated; Target's
+ * own old text is freed).  0, kOutOfMemory (Target then holds a null text),
+ * kInvalidArgument for a null argument.
+ */
+VEX_API int VarReplace(const Var *Source, Var *Target);
+/* VarReplace, and the name too. */
+VEX_API int VarCopy(const Var *Source, Var *Target);
+/*
+ * The value as text: a text as it is ("<EMPTY-STRING>" when null), an
+ * integer in decimal, a date as its canonical text, the handle types as
+ * "<FILE-HANDLE>", "<MSG-HANDLE>", "<FOLDER-HANDLE>", "<LISTMEMBERDB-HANDLE>",
+ * "<LISTMEMBER-HANDLE>", "<VCARD-HANDLE>", "<CALENDAR-HANDLE>", a truth value
+ * "TRUE" (non-zero word) or "FALSE".  Returns Out.
+ */
+VEX_API char *VarPrint(const Var *Value, char *Out, int OutSize);
+/*
+ * -1 when the types differ or are not text, integer or date.  Otherwise 1,
+ * 0 or -1 as A is greater than, equal to or less than B: integers by number;
+ * dates field by field in the order of the canonical text (year, month,
+ * day, hour, minute, second), which is the order of their texts for dates
+ * within the calendar; texts ignoring case, a null text before any other.
+ */
+VEX_API int VarCompare(const Var *A, const Var *B);
+/*
+ * *Difference (may be null) receives B minus A for two integers (wrapping),
+ * or the seconds from date A to date B for two dates, limited to the signed
+ * 32-bit range.  A date is counted with its year limited to 1971 to 2037
+ * and kVarYearSeconds for each year it lay outside; a date whose day, month
+ * and year are all 0 is today's local date at its time of day.  Dates are
+ * counted as UTC calendar times (no daylight-time hour between them).
+ * 0, or kInvalidArgument (difference 0) for any other pair or a date the C
+ * library cannot convert.
+ */
+VEX_API int VarDiff(const Var *A, const Var *B, int32_t *Difference);
+/*
+ * Turns the value into a text: an integer its decimal text, a date its
+ * canonical text, an empty text null, any other type "TRUE" when its word
+ * is non-zero, else null.  0, or kOutOfMemory (the value is unchanged).
+ */
+VEX_API int VarMakeString(Var *Value);
+/*
+ * Turns the value into an integer and returns it: a text "TRUE" 1, "FALSE" 0
+ * (case ignored), otherwise its leading decimal number (leading blanks and
+ * one sign allowed, limited to the 32-bit range; 0 when there is none); the
+ * text is freed.  A date gives its day; other types 1 or 0 by their word.
+ */
+VEX_API int VarMakeInteger(Var *Value);
+/*
+ * Turns the value into a date.  A text holding neither "-" nor ":" is a
+ * packed date number (as MUMDecodeDate).  Otherwise, when it holds "-", the
+ * number at its start is the year, the one after the first "-" the month,
+ * the one after the second "-" the day; when it holds ":", the number after
+ * the first space (at the start when there is none) is the hour, the one
+ * after the first ":" the minute, the one after the second ":" the second.
+ * Missing parts are 0; the text is freed.  An integer N becomes day N of
+ * month 0 of year 0, normalised by VarCorrectDate.  Other types become the
+ * all-zero date.  Returns 0.
+ */
+VEX_API int VarMakeDate(Var *Value);
+/*
+ * Normalises the time of a date value: seconds outside 0 to 59 carry into
+ * minutes, minutes outside 0 to 59 into hours, hours outside 0 to 23 into
+ * days (borrowing downwards for negative fields).  Other types are left
+ * alone.  Returns 0.
+ */
+VEX_API int VarCorrectDuration(Var *Value);
+/*
+ * VarCorrectDuration, then the calendar: a month outside 1 to 12 carries
+ * into the year, a day below 1 reaches back into earlier months and a day
+ * past its month's end on into later ones (Gregorian leap years).  A year
+ * that would leave the int range stops at its end.  Returns 0.
+ */
+VEX_API int VarCorrectDate(Var *Value);
+/*
+ * Writes a date value, normalised as VarCorrectDate does (the value itself
+ * is not changed), as an RFC 822 date in UTC with its weekday:
+ * FormatRFCTime with IsUTC set.  Years outside 1 to 9999 are written at
+ * that bound.  0, or kInvalidArgument for any other type (Out emptied).
+ */
+VEX_API int VarDateToRFCTime(const Var *Value, char *Out, int OutSize);
+/*
+ * 1 when the date Text (read as VarMakeDate reads a text) is not later than
+ * the current UTC time, or cannot be compared (null); 0 otherwise.
+ */
+VEX_API int VarCheckDateTimeExpired(const char *Text);
+/* 1 to 12 for "Jan" to "Dec" or "January" to "December", case ignored; -1 otherwise. */
+VEX_API int FindMonth(const char *Name);
+/* The current UTC time as canonical date text.  Returns 0. */
+VEX_API int MUMGetCurrentDate(char *Out, int OutSize);
+/* The packed date Packed as canonical date text at 00:00:00.  Returns 0. */
+VEX_API int MUMDecodeDate(char *Out, uint32_t Packed, int OutSize);
+/*
+ * Normalises a date written in one of the forms met in mail and web forms
+ * into "yyyy-mm-dd", "yyyy-mm-dd TIME" or "yyyy-mm-dd TIME ZONE" (the year
+ * with at least four digits; TIME and ZONE as written), or copies Text
+ * unchanged when it is in none of them.  At most kMMLDateInput characters
+ * of Text are read, split at spaces into at most kMMLDateWords words:
+ *   one word:     "d/m/y", "d-m-y" (or "y-m-d", and month names), "yyyymmdd",
+ *                 "yyyymmddhhmm" (time "hhmm");
+ *                 "yyyy-mm-ddTtime" or "yyyymmddThhmmss" (ISO 8601: the
+ *                 time cut at eight characters, "hhmmss" written "hh:mm:ss";
+ *                 a "Z" or "+hh:mm" after it becomes the zone "+0000" or
+ *                 "+hhmm"; fractions of a second are dropped);
+ *   two words:    a date with "-" as above, and the time;
+ *   three words:  date with "-", time and zone; or day, month and year;
+ *   four or more: the mail form "[Wdy,] d Mon yy[yy] time [zone]".
+ * A day of four characters with a year that has not is swapped with it; a
+ * year not of four digits gets 2000 added below 80, else 1900.  A month
+ * name in the month or the day place is taken (swapping them); otherwise
+ * the month must be 1 to 12, else a day of 1 to 12 is swapped with it (the
+ * US order).  Day and year must be numbers.  Returns Out.
+ */
+VEX_API char *ConvertToMMLDate(char *Out, const char *Text, int OutSize);
+/*
+ * 1 when ConvertToMMLDate gives Text a date and a time ("hh:mm" or
+ * "hh:mm:ss") that name a real moment of the calendar (day within its
+ * month, hour 0-23, minute and second 0-59), else 0.
+ */
+VEX_API int IsValidMMLDate(const char *Text);
 
 VEX_END_DECLS
 

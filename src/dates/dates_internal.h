@@ -54,4 +54,17 @@ int civil_weekday(int year, int month, int day);
 // Days of a month of a year (Gregorian).
 int days_in_month(int year, int month);
 
+
+// The canonical date text "%04d-%02d-%02d %02d:%02d:%02d" of a date value.
+void format_canonical(const DateValue &date, char *out, int size);
+
+// Reads a date text as VarMakeDate does (the packed form included).
+DateValue parse_date_text(const char *text);
+
+// Brings a date into the calendar as VarCorrectDate does.
+void correct_date(DateValue &date);
+
+// Carries the time fields of a date into its days as VarCorrectDuration does.
+void correct_duration(DateValue &date);
+
 }  // namespace vex::dates

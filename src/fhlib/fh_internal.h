@@ -91,6 +91,26 @@ int ReadLine(FileCR *Record, char **Line);
 // Win32 write outcome to the layer's code: disk full or any other failure.
 int WriteFailureCode();
 
+// The named mutex "GetMessageNumber" (hGetMessageNumber, created on first
+// use when the module has not created it) that serialises the registry
+// counters across threads and processes.
+HANDLE CounterMutex();
+
+// Holds the counter mutex for its lifetime: waits without limit, and a wait
+// that ends because the previous owner ended without releasing it counts as
+// acquired.  held() is false when the mutex could not be created or waited on.
+class CounterLock {
+ public:
+  CounterLock();
+  ~CounterLock();
+  CounterLock(const CounterLock &) = delete;
+  CounterLock &operator=(const CounterLock &) = delete;
+  bool held() const { return mutex_ != nullptr; }
+
+ private:
+  HANDLE mutex_;
+};
+
 }  // namespace vex::fh
 
 #endif  // VEX_FHLIB_FH_INTERNAL_H

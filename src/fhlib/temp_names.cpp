@@ -23,6 +23,18 @@ constexpr const char *kTempSuffix = ".qbx";
 constexpr int kFolderLetters = 8;
 constexpr int kAlphabet = 26;
 
+// TempNameIn - directory, eight letters and the suffix
+char *TempNameIn(char *out, int outSize, const char *directory) {
+  if (out == nullptr || outSize < 1) return out;
+  char letters[kFHFolderNameSize];
+  GetFolderName(kMailCounter, letters);
+  std::snprintf(out, static_cast<size_t>(outSize), "%s%s%s", directory != nullptr ? directory : "", letters,
+                kTempSuffix);
+  return out;
+}
+
+}  // namespace
+
 // CounterMutex - the module's mutex, created here when the module has not
 // created it yet (programs that use the library without the module's start-up)
 HANDLE CounterMutex() {
@@ -39,40 +51,27 @@ HANDLE CounterMutex() {
   return expected;
 }
 
-// MutexHold - releases the counter mutex when the update is done
-class MutexHold {
- public:
-  explicit MutexHold(HANDLE mutex) : mutex_(mutex) {}
-  ~MutexHold() { ReleaseMutex(mutex_); }
-  MutexHold(const MutexHold &) = delete;
-  MutexHold &operator=(const MutexHold &) = delete;
-
- private:
-  HANDLE mutex_;
-};
-
-// TempNameIn - directory, eight letters and the suffix
-char *TempNameIn(char *out, int outSize, const char *directory) {
-  if (out == nullptr || outSize < 1) return out;
-  char letters[kFHFolderNameSize];
-  GetFolderName(kMailCounter, letters);
-  std::snprintf(out, static_cast<size_t>(outSize), "%s%s%s", directory != nullptr ? directory : "", letters,
-                kTempSuffix);
-  return out;
+// CounterLock::CounterLock - wait without limit; a previous owner that
+// ended without releasing leaves the mutex to us (WAIT_ABANDONED)
+CounterLock::CounterLock() : mutex_(CounterMutex()) {
+  if (mutex_ == nullptr) return;
+  const DWORD wait = WaitForSingleObject(mutex_, INFINITE);
+  if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) mutex_ = nullptr;
 }
 
-}  // namespace
+// CounterLock::~CounterLock - release when held
+CounterLock::~CounterLock() {
+  if (mutex_ != nullptr) ReleaseMutex(mutex_);
+}
+
 }  // namespace vex::fh
 
 extern "C" {
 
 // GetNextNumber - increment a registry counter under the cross-process mutex
 VEX_API DWORD GetNextNumber(const char *Name) {
-  HANDLE mutex = vex::fh::CounterMutex();
-  if (mutex == nullptr) return 0;
-  const DWORD wait = WaitForSingleObject(mutex, INFINITE);
-  if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) return 0;
-  vex::fh::MutexHold hold(mutex);
+  const vex::fh::CounterLock lock;
+  if (!lock.held()) return 0;
   HKEY key = nullptr;
   if (RegCreateKeyA(HKEY_LOCAL_MACHINE, vex::fh::kCounterKey, &key) != ERROR_SUCCESS) return 1;
   DWORD value = 0;

@@ -218,8 +218,8 @@ class DeliveryTest(unittest.TestCase):
     # ---- crash
 
     def test_crash(self):
-        lists = 40
-        kills = 300
+        lists = 30
+        kills = 200
         state = State(self.home.path)
         requests = {}
         for i in range(lists):
@@ -238,7 +238,7 @@ class DeliveryTest(unittest.TestCase):
         test_start = time.time()
         rng = random.Random(12)
         killed = 0
-        budget = time.monotonic() + 60
+        budget = time.monotonic() + 45
         while killed < kills and time.monotonic() < budget:
             name = rng.choice(sorted(requests))
             proc = subprocess.Popen(
@@ -252,7 +252,16 @@ class DeliveryTest(unittest.TestCase):
                 killed += 1
             proc.wait()
             self.assertIn(proc.returncode, (0, EX_TEMPFAIL, -signal.SIGKILL))
-        self.assertGreater(killed, kills // 3)
+        self.assertGreater(killed, kills // 2)
+
+        # The kills left half-made lists behind (claims that were never committed).
+        pending = [n for n in requests
+                   if state.settings(n).get("Type", "").startswith("pending ")]
+        if os.environ.get("VEX_TEST_VERBOSE"):
+            print("killed %d, %d lists pending, %d temporary files"
+                  % (killed, len(pending), len(state.temporary_files())), file=sys.stderr)
+        # The kills hit the deliveries at work, not only their start-up.
+        self.assertTrue(pending or state.temporary_files())
 
         # The mail server delivers every request again.
         for name, (path, _) in sorted(requests.items()):

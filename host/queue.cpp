@@ -95,10 +95,12 @@ bool SendQueued(const Home &home, Store &store, const std::string &command, cons
   const std::vector<std::string> argv = SubmissionArgv(command, message.sender, message.recipient);
   const long timeout = NumberSetting(store, kSubmitTimeoutKey, kDefaultSubmitTimeoutSeconds);
   if (RunSubmission(argv, path, &error, timeout)) {
-    if (!MarkSent(home.outbox(), message.name, &error)) {
+    if (MarkSent(home.outbox(), message.name, &error)) {
+      store.RemoveOutbox(message.name);
+    } else {
+      // Still in new/ with its record: it may go out twice, never to nobody.
       AppendEvent(home.events(), kEventLevelError, kEventOutboxFailed, "outbox: " + error);
     }
-    store.RemoveOutbox(message.name);
     return true;
   }
   // A message stored before its record (or by an older host) gets one now, to count its tries.
@@ -120,7 +122,9 @@ FlushCount FlushQueue(const Home &home, Store &store, bool stop_at_failure) {
   if (!command || SubmissionArgv(*command, "", "").empty()) return count;
   const long tries = NumberSetting(store, kSubmitTriesKey, kDefaultSubmitTries);
   for (const OutboxRow &message : QueuedMessages(home, store)) {
-    if (message.tries >= tries) {
+    // Held after its last try, or with no recipient to send to (a message
+    // of the outbox without a record, put there by hand or by an older host).
+    if (message.tries >= tries || message.recipient.empty()) {
       ++count.held;
       continue;
     }
@@ -173,7 +177,8 @@ int RunOutbox(int argc, char **argv) {
   const long tries = NumberSetting(store, kSubmitTriesKey, kDefaultSubmitTries);
   if (words[0] == "list") {
     for (const OutboxRow &message : QueuedMessages(home, store)) {
-      std::cout << message.name << "  tries=" << message.tries << (message.tries >= tries ? "  held" : "")
+      const bool held = message.tries >= tries || message.recipient.empty();
+      std::cout << message.name << "  tries=" << message.tries << (held ? "  held" : "")
                 << "  to=<" << message.recipient << ">";
       if (!message.error.empty()) std::cout << "  last error: " << message.error;
       std::cout << '\n';

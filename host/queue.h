@@ -29,7 +29,8 @@ inline constexpr long kDefaultTempMaxAgeSeconds = 86400;
 long NumberSetting(Store &store, const char *key, long fallback);
 
 // Each message in outbox/new/, by name, with its record (a message without
-// one gets its envelope from its Return-Path: and Delivered-To: lines).
+// one gets its envelope from its Return-Path: and Delivered-To: lines; with
+// no recipient it is held, never sent).
 std::vector<OutboxRow> QueuedMessages(const Home &home, Store &store);
 
 // Tries the submission command once on one message: sent, it moves to cur/

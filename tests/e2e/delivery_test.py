@@ -411,6 +411,14 @@ class DeliveryTest(unittest.TestCase):
         # Nothing is sent twice.
         done = self.home.run("outbox", "flush")
         self.assertRegex(done.stdout.decode(), r"^0 sent")
+        # A message put into new/ by hand has no recipient: held, never sent to nobody.
+        with open(os.path.join(self.home.path, "outbox", "new", "by-hand"), "wb") as f:
+            f.write(b"Return-Path: <x@example.com>\r\nSubject: hi\r\n\r\nbody\r\n")
+        done = self.home.run("outbox", "flush")
+        self.assertRegex(done.stdout.decode(), r"^0 sent, 0 failed, 1 held")
+        self.assertRegex(self.queued()[0], r"^by-hand  tries=0  held  to=<>")
+        os.remove(os.path.join(self.home.path, "outbox", "new", "by-hand"))
+        self.assertEqual(len([n for n in os.listdir(sent_dir) if n.endswith(".eml")]), 3)
 
         # Bounded tries: a message that keeps failing is held, not tried again.
         self.home.run("setting", "set", "SubmitCommand", "/bin/false")

@@ -38,7 +38,7 @@ enum AddListSize {
   // The claim: "pending " and sixteen hex digits.
   kClaimSize = 32,
   // Read size while the request is fingerprinted.
-  kFingerprintBuffer = 65536,
+  kFingerprintBuffer = 16384,
   // ".qbx", the end of every temporary name.
   kTempSuffixLength = 4
 };
@@ -218,19 +218,22 @@ int WriteMembers(MGContext &request, FileHandleEntry *file) {
 void Failed(Report &report) { report.Line(kFailedLine); }
 
 // RequestFingerprint - "pending " and a 64-bit FNV-1a of the request's bytes:
-// the claim by which a later delivery of the same request knows its own list
-void RequestFingerprint(const MGContext &request, char *out, size_t size) {
+// the claim by which a later delivery of the same request knows its own list.
+// False when the file cannot be read whole (no claim may stand for it then).
+bool RequestFingerprint(const MGContext &request, char *out, size_t size) {
   char path[kPathSize] = "";
   FHGetFilename(request.Owner, request.FileName, path, sizeof path);
+  std::FILE *in = std::fopen(path, "rb");
+  if (in == nullptr) return false;
   uint64_t hash = kFnvOffset;
-  if (std::FILE *in = std::fopen(path, "rb"); in != nullptr) {
-    unsigned char buffer[kFingerprintBuffer];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
-      for (size_t i = 0; i < got; ++i) hash = (hash ^ buffer[i]) * kFnvPrime;
-    }
-    std::fclose(in);
+  unsigned char buffer[kFingerprintBuffer];
+  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
+    for (size_t i = 0; i < got; ++i) hash = (hash ^ buffer[i]) * kFnvPrime;
   }
+  const bool whole = std::ferror(in) == 0;
+  std::fclose(in);
   std::snprintf(out, size, "%s%016llx", kClaimPrefix, static_cast<unsigned long long>(hash));
+  return whole;
 }
 
 // Claim - take the list name for this request.  kClaimed (also when an
@@ -378,7 +381,10 @@ void AddList(Report &report, const char *list_manager_address, const char *reque
   // of several requests for one name exactly one wins, and the others write
   // nothing (a list someone else owns is never changed).
   char claim[kClaimSize];
-  RequestFingerprint(request, claim, sizeof claim);
+  if (!RequestFingerprint(request, claim, sizeof claim)) {
+    HostLogEvent(host, kEventAddListFailed, "addlist - failed to add %s@%s (%d)", list, domain, kFileNotOpen);
+    return report.Fail(kFileNotOpen);
+  }
   ListKey(key, fields, list, "Type");
   int error = kOk;
   switch (Claim(host, key, claim, &error)) {

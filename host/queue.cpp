@@ -78,10 +78,19 @@ long NumberSetting(Store &store, const char *key, long fallback) {
   return end != text->c_str() && *end == '\0' && value > 0 ? value : fallback;
 }
 
-// QueuedMessages - new/ and the records
+// QueuedMessages - new/ and the records, oldest first
 std::vector<OutboxRow> QueuedMessages(const Home &home, Store &store) {
   std::vector<OutboxRow> out;
+  std::vector<std::pair<std::time_t, std::string>> files;
   for (const std::string &name : FilesIn(home.outbox() + "new")) {
+    struct stat info {};
+    const std::time_t stored = lstat((home.outbox() + "new/" + name).c_str(), &info) == 0 ? info.st_mtime : 0;
+    files.emplace_back(stored, name);
+  }
+  // Names made from requests say nothing of age: the queue goes by the time a message was stored.
+  std::stable_sort(files.begin(), files.end(),
+                   [](const auto &a, const auto &b) { return a.first < b.first; });
+  for (const auto &[stored, name] : files) {
     std::optional<OutboxRow> row = store.FindOutbox(name);
     out.push_back(row ? *row : EnvelopeFromFile(home.outbox() + "new/" + name, name));
   }

@@ -28,7 +28,7 @@ inline constexpr long kDefaultTempMaxAgeSeconds = 86400;
 // A host setting as a positive number, fallback when unset or not one.
 long NumberSetting(Store &store, const char *key, long fallback);
 
-// Each message in outbox/new/, by name, with its record (a message without
+// Each message in outbox/new/, oldest first, with its record (a message without
 // one gets its envelope from its Return-Path: and Delivered-To: lines; with
 // no recipient it is held, never sent).
 std::vector<OutboxRow> QueuedMessages(const Home &home, Store &store);

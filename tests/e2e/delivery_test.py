@@ -381,9 +381,13 @@ class DeliveryTest(unittest.TestCase):
                 self.assertLess(time.monotonic() - started, 20)
                 self.assertEqual(len(self.queued()), i + 1)
                 self.assertEqual(os.listdir(sent_dir), [])
+        tries = []
         for line in self.queued():
-            self.assertRegex(line, r"tries=[1-9]")
+            tries.append(int(re.search(r"tries=(\d+)", line).group(1)))
             self.assertIn("to=<admin@example.com>", line)
+        # Each its own try, and the two later deliveries each retried the queue once.
+        self.assertEqual(sum(tries), 3 + 2)
+        self.assertTrue(all(t >= 1 for t in tries))
         self.assertTrue(any(e for e in open(os.path.join(self.home.path, "events.log"))
                             if " 9001 " in e))
 

@@ -24,10 +24,11 @@ constexpr char kDomainUsage[] =
     "1 and 8.  The type is kept as the setting NAME\\\\DomainType.\n"
     "list: id, name, type, IP address and aliases of every domain.\n";
 constexpr char kAccountUsage[] =
-    "usage: vexhost account add ADDRESS [--password-file FILE | --password-stdin] [--home DIR]\n"
+    "usage: vexhost account add ADDRESS [--admin] [--password-file FILE | --password-stdin] [--home DIR]\n"
     "       vexhost account passwd ADDRESS [--password-file FILE | --password-stdin] [--home DIR]\n"
     "\n"
-    "add: a new account in a domain of the home; passwd: a new password.\n"
+    "add: a new account in a domain of the home (--admin: an administrator of the\n"
+    "home, who may create lists in every domain); passwd: a new password.\n"
     "Without --password-file or --password-stdin a random password is generated\n"
     "and printed once.  Only a one-way hash of the password is stored.\n";
 constexpr char kSettingUsage[] =
@@ -141,7 +142,8 @@ int RunAccount(int argc, char **argv) {
   Args args;
   const int parsed = ParseOrHelp(
       args, argc, argv,
-      {{"--help", false}, {"--home", true}, {"--password-file", true}, {"--password-stdin", false}}, kAccountUsage);
+      {{"--help", false}, {"--home", true}, {"--admin", false}, {"--password-file", true}, {"--password-stdin", false}},
+      kAccountUsage);
   if (parsed >= 0) return parsed;
   const std::string &verb = args.operands()[0];
   if ((verb != "add" && verb != "passwd") || args.operands().size() != 2) return Fail(kExitUsage, kAccountUsage);
@@ -162,7 +164,9 @@ int RunAccount(int argc, char **argv) {
   if (const int rc = PasswordFor(args, &hash, &generated, &password); rc != kExitOk) return rc;
   const bool stored = verb == "add" ? store.AddAccount(address, hash) == PutResult::kCreated
                                     : store.SetAccountHash(address, hash);
-  if (!stored) return Fail(kExitIoErr, "cannot store the account " + address);
+  if (!stored || (args.Has("--admin") && !store.SetAccountAdmin(address, true))) {
+    return Fail(kExitIoErr, "cannot store the account " + address);
+  }
   std::cout << (verb == "add" ? "account " : "password changed for ") << address << (verb == "add" ? " added\n" : "\n");
   if (generated) std::cout << "password: " << password << "   (generated; shown this once)\n";
   return kExitOk;

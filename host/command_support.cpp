@@ -39,7 +39,7 @@ int OpenExistingHome(const std::string &option, OpenedHome *out) {
   }
   std::string error;
   auto store = Store::Open(home->registry(), &error);
-  if (store == nullptr) return Fail(kExitConfig, error);
+  if (store == nullptr) return Fail(kExitIoErr, error);
   out->home = std::move(home);
   out->store = std::move(store);
   return kExitOk;

@@ -17,6 +17,7 @@ int RunDomain(int argc, char **argv);
 int RunAccount(int argc, char **argv);
 int RunSetting(int argc, char **argv);
 int RunList(int argc, char **argv);
+int RunOutbox(int argc, char **argv);
 int RunTemplate(int argc, char **argv);  // template_command.cpp
 int RunCounter(int argc, char **argv);   // counter_command.cpp
 

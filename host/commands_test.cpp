@@ -195,7 +195,8 @@ TEST_F(CommandsTest, DeliverHandsTheMessageToTheModule) {
   const auto outbox = test::FilesIn(home_.outbox() + "new");
   ASSERT_EQ(outbox.size(), 1u);
   const std::string reply = test::ReadFile(outbox[0]);
-  EXPECT_EQ(reply.rfind("Return-Path: <null@example.com>\r\nDelivered-To: admin@example.com\r\n", 0), 0u) << reply;
+  EXPECT_EQ(reply.rfind("Return-Path: <null@example.com>\r\nFrom:", 0), 0u) << reply;
+  EXPECT_EQ(reply.find("Delivered-To:"), std::string::npos) << reply;
   EXPECT_NE(reply.find("To: admin@example.com"), std::string::npos);
   // The module's reply file in TempDir is gone; the host's copy stays.
   EXPECT_TRUE(test::FilesIn(home_.tmp()).empty());
@@ -249,7 +250,7 @@ TEST_F(CommandsTest, DeliverReadsStandardInputAndCleansUp) {
   ASSERT_EQ(r.code, 0) << r.err;
   const auto outbox = test::FilesIn(home_.outbox() + "new");
   ASSERT_EQ(outbox.size(), 1u);
-  EXPECT_NE(test::ReadFile(outbox[0]).find("Delivered-To: other@example.org"), std::string::npos);
+  EXPECT_NE(test::ReadFile(outbox[0]).find("other@example.org"), std::string::npos);
   EXPECT_TRUE(test::FilesIn(home_.tmp()).empty()) << "the spooled copy is removed";
 }
 

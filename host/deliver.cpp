@@ -1,5 +1,6 @@
 // deliver.cpp - "vexhost deliver": hands message files to the module, as a pipe transport would.
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <thread>
 
 #include "address.h"
@@ -18,6 +20,7 @@
 #include "exit_codes.h"
 #include "module.h"
 #include "platform_setup.h"
+#include "queue.h"
 #include "services.h"
 #include "setting_keys.h"
 #include "vorrel/tls.h"
@@ -34,9 +37,10 @@ constexpr char kUsage[] =
     "the message's From: line; the recipient to listmanager@<first domain>.\n"
     "--threads N handles up to N files at once.\n"
     "\n"
-    "Exit: 0 all handled, 64 usage, 65 bad message or address, 66 a file is\n"
-    "missing, 75 the module failed on a message, 78 no home or no module.\n"
-    "With several files the highest of their codes is returned.\n";
+    "Exit: 0 each message handled and its reply stored, 64 usage, 65 bad\n"
+    "message or address, 66 a file is missing, 75 try again later (a write\n"
+    "failed, the home or its registry cannot be used, the module failed),\n"
+    "78 no home or no module.  With several files the highest code is returned.\n";
 
 constexpr char kListManagerLocal[] = "listmanager@";
 constexpr int kMaxThreads = 64;
@@ -44,6 +48,8 @@ constexpr int kEventLevelError = 1;
 constexpr size_t kHeaderScanLimit = 65536;
 constexpr size_t kCopyBuffer = 65536;
 constexpr uint32_t kDefaultDomainType = 1;
+// Bytes of the request's hash that name its replies in the outbox.
+constexpr unsigned int kRequestIdBytes = 16;
 
 // FromAddress - the address of the message's first From: line, empty when none or too long
 std::string FromAddress(const std::string &path) {
@@ -56,10 +62,34 @@ std::string FromAddress(const std::string &path) {
     if (line.empty()) break;  // end of the header
     if (line.size() >= 5 && strncasecmp(line.c_str(), "From:", 5) == 0) {
       std::string address = BareAddress(std::string_view(line).substr(5));
-      return address.size() < kHostTextSize ? address : std::string();
+      // What is not an address gives the null sender: nobody to answer.
+      return address.size() < kHostTextSize && IsValidAddress(address) ? address : std::string();
     }
   }
   return {};
+}
+
+// RequestId - the first 128 bits of the file's SHA-256, in hex; empty when unreadable
+std::string RequestId(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> digest(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  if (digest == nullptr || EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr) != 1) return {};
+  std::string buffer(kCopyBuffer, '\0');
+  while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+    if (EVP_DigestUpdate(digest.get(), buffer.data(), static_cast<size_t>(in.gcount())) != 1) return {};
+  }
+  if (in.bad()) return {};
+  unsigned char hash[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (EVP_DigestFinal_ex(digest.get(), hash, &size) != 1) return {};
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string id;
+  for (unsigned int i = 0; i < std::min(size, kRequestIdBytes); ++i) {
+    id.push_back(kHex[hash[i] >> 4]);
+    id.push_back(kHex[hash[i] & 0xf]);
+  }
+  return id;
 }
 
 // SpoolStdin - standard input into a file of the home's tmp/, its path or empty
@@ -96,7 +126,8 @@ struct Job {
   const Module *module;
   DWORD slot;
   const std::vector<std::string> *files;
-  std::string sender;     // empty: from each message
+  bool sender_given;      // --sender, even empty (the null sender)
+  std::string sender;     // not given: from each message
   std::string recipient;
   const Home *home;
   std::atomic<size_t> next{0};
@@ -116,7 +147,7 @@ int DeliverOne(const Job &job, const std::string &file, uint32_t sequence) {
   if (access(file.c_str(), R_OK) != 0 || realpath(file.c_str(), resolved) == nullptr) {
     return Fail(kExitNoInput, "cannot read " + file);
   }
-  const std::string sender = job.sender.empty() ? FromAddress(resolved) : job.sender;
+  const std::string sender = job.sender_given ? job.sender : FromAddress(resolved);
   if (std::strlen(resolved) >= kHostTextSize) {
     return Fail(kExitDataErr, std::string("path longer than 255 characters: ") + resolved);
   }
@@ -126,6 +157,11 @@ int DeliverOne(const Job &job, const std::string &file, uint32_t sequence) {
   std::memcpy(context.MessagePath, resolved, std::strlen(resolved) + 1);
   std::memcpy(context.EnvelopeSender, sender.c_str(), sender.size() + 1);
   std::memcpy(context.EnvelopeRecipient, job.recipient.c_str(), job.recipient.size() + 1);
+  const std::string request_id = RequestId(resolved);
+  if (request_id.empty()) return Fail(kExitTempFail, std::string("cannot read ") + resolved);
+  // Delivered again (after a crash or a code 75), the same request finds
+  // its reply in the outbox already and the module its half-made list.
+  RequestScope scope(request_id);
   const int rc = job.module->Mail(&context);
   if (rc == 0) return kExitOk;
   AppendEvent(job.home->events(), kEventLevelError, kEventModuleFailed,
@@ -169,17 +205,32 @@ int RunDeliver(int argc, char **argv) {
   if (*end != '\0' || threads < 1 || threads > kMaxThreads) {
     return Fail(kExitUsage, "--threads takes a number from 1 to " + std::to_string(kMaxThreads));
   }
-  const std::string sender = args.Get("--sender");
+  // The envelope goes into the module's record and the reply's header: an
+  // address or nothing (the null sender, "" or "<>"), never other text.
+  const bool sender_given = args.Has("--sender");
+  std::string sender = args.Get("--sender");
+  if (sender == "<>") sender.clear();
   if (sender.size() >= kHostTextSize || args.Get("--recipient").size() >= kHostTextSize) {
     return Fail(kExitUsage, "an envelope address is longer than 255 characters");
   }
+  if (!sender.empty() && !IsValidAddress(sender)) return Fail(kExitUsage, "--sender is not an address");
+  if (args.Has("--recipient") && !IsValidAddress(args.Get("--recipient"))) {
+    return Fail(kExitUsage, "--recipient is not an address");
+  }
 
   OpenedHome opened;
-  if (const int rc = OpenExistingHome(args.Get("--home"), &opened); rc != kExitOk) return rc;
+  if (const int rc = OpenExistingHome(args.Get("--home"), &opened); rc != kExitOk) {
+    // A home that is there but cannot be used now (full, read-only, locked) may be mended: retry.
+    return rc == kExitIoErr ? kExitTempFail : rc;
+  }
   const Home &home = *opened.home;
   Store &store = *opened.store;
   std::string error;
-  if (!UseHome(home, &error)) return Fail(kExitConfig, error);
+  if (!UseHome(home, &error)) return Fail(kExitTempFail, error);
+  CleanTemporaryFiles(home, store);
+  // Replies whose submission failed before get their next try first, so a
+  // message delivered now is not held up behind them for more than one time limit.
+  FlushQueue(home, store, true);
 
   std::vector<DomainEntry> domains;
   for (const DomainRow &row : store.Domains()) {
@@ -204,7 +255,7 @@ int RunDeliver(int argc, char **argv) {
   for (std::string &file : files) {
     if (file != "-") continue;
     if (spooled.empty()) spooled = SpoolStdin(home);
-    if (spooled.empty()) return Fail(kExitIoErr, "cannot spool standard input into " + home.tmp());
+    if (spooled.empty()) return Fail(kExitTempFail, "cannot spool standard input into " + home.tmp());
     file = spooled;
   }
 
@@ -221,7 +272,7 @@ int RunDeliver(int argc, char **argv) {
       if (slot == TLS_OUT_OF_INDEXES) {
         result = Fail(kExitTempFail, "no thread-local slot for the service table");
       } else {
-        Job job{module.get(), slot, &files, sender, recipient, &home};
+        Job job{module.get(), slot, &files, sender_given, sender, recipient, &home};
         const size_t workers = std::min(static_cast<size_t>(threads), files.size());
         if (workers <= 1) {
           Work(job, false);

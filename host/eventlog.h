@@ -17,7 +17,9 @@ enum HostEvent {
   kEventHomeCreated = 9000,
   kEventSubmitFailed = 9001,
   kEventModuleFailed = 9002,
-  kEventOutboxFailed = 9003
+  kEventOutboxFailed = 9003,
+  kEventSubmitHeld = 9004,       // a message's last submission try failed: it is no longer tried
+  kEventTempRemoved = 9005       // stale temporary files were removed
 };
 
 // The line for one event, with its "\n".

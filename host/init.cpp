@@ -131,7 +131,8 @@ int RunInit(int argc, char **argv) {
     return Fail(kExitIoErr, "cannot store the domain " + domain);
   }
   const PutResult account = store->AddAccount(admin, hash);
-  if (account == PutResult::kFailed || (account == PutResult::kExists && !store->SetAccountHash(admin, hash))) {
+  if (account == PutResult::kFailed || (account == PutResult::kExists && !store->SetAccountHash(admin, hash)) ||
+      !store->SetAccountAdmin(admin, true)) {
     return Fail(kExitIoErr, "cannot store the account " + admin);
   }
   AppendEvent(home.events(), kEventLevelInfo, kEventHomeCreated, "home created: domain " + domain + ", administrator " + admin);

@@ -1,4 +1,6 @@
 // main.cpp - vexhost: the command-line mail host that runs the list-manager module.
+#include <sys/stat.h>
+
 #include <cstring>
 #include <iostream>
 #include <string_view>
@@ -18,10 +20,13 @@ constexpr char kUsage[] =
     "  account     add an account or change its password\n"
     "  setting     read or write a setting\n"
     "  list        show a list's settings and members\n"
+    "  outbox      list the messages still to be sent, or send them\n"
     "  template    render a template from a message, to try it\n"
     "  counter     show or advance a template counter\n"
     "\n"
     "The home is --home DIR, else $VEXHOST_HOME, else $HOME/.vexhost.\n";
+
+constexpr mode_t kPrivateUmask = 077;
 
 struct Command {
   std::string_view name;
@@ -31,6 +36,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"init", vex::host::RunInit},         {"deliver", vex::host::RunDeliver}, {"domain", vex::host::RunDomain},
     {"account", vex::host::RunAccount},   {"setting", vex::host::RunSetting}, {"list", vex::host::RunList},
+    {"outbox", vex::host::RunOutbox},
     {"template", vex::host::RunTemplate}, {"counter", vex::host::RunCounter},
 };
 
@@ -38,6 +44,9 @@ constexpr Command kCommands[] = {
 
 // main - dispatch to the command named by the first word
 int main(int argc, char **argv) {
+  // Everything vexhost and the plug-ins create (the registry with its WAL and
+  // shared-memory files, member files, the outbox) is the owner's alone.
+  umask(kPrivateUmask);
   if (argc < 2) {
     std::cerr << kUsage;
     return vex::host::kExitUsage;

@@ -1,15 +1,21 @@
 // outbox.cpp - Maildir delivery of submitted messages and the submission command.
 #include "outbox.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 extern char **environ;
 
@@ -19,6 +25,8 @@ namespace {
 constexpr unsigned kMessageMode = 0600;
 constexpr size_t kCopyBuffer = 65536;
 constexpr size_t kHostNameSize = 256;
+// How often a running submission command is looked at.
+constexpr std::chrono::milliseconds kWaitStep{10};
 
 // Fd - a file descriptor closed on scope exit
 class Fd {
@@ -68,6 +76,57 @@ std::string HeaderSafe(std::string_view text) {
 // SystemError - "what: strerror"
 std::string SystemError(std::string_view what, int code) { return std::string(what) + ": " + std::strerror(code); }
 
+// SafeHostName - the machine's name with "/" and ":" escaped, as Maildir readers expect
+std::string SafeHostName() {
+  char host[kHostNameSize] = "localhost";
+  gethostname(host, sizeof host - 1);
+  host[sizeof host - 1] = '\0';
+  std::string safe_host;
+  for (const char *p = host; *p != '\0'; ++p) {
+    if (*p == '/') safe_host += "\\057";
+    else if (*p == ':') safe_host += "\\072";
+    else safe_host.push_back(*p);
+  }
+  return safe_host;
+}
+
+// RenameNoReplace - rename unless the target exists (EEXIST then)
+int RenameNoReplace(const char *from, const char *to) {
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without RENAME_NOREPLACE: a hard link never replaces either.
+  if (link(from, to) != 0) return errno;
+  unlink(from);
+  return 0;
+}
+
+// CopyWithEnvelope - the envelope lines, then the message; false with errno set
+bool CopyWithEnvelope(int in, int out, std::string_view sender, std::string_view recipient) {
+  std::string buffer(kCopyBuffer, '\0');
+  ssize_t got;
+  do {
+    got = read(in, buffer.data(), buffer.size());
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return false;
+  // Keep the message's own line ending in the lines put in front of it.
+  const std::string_view first(buffer.data(), static_cast<size_t>(got));
+  const size_t lf = first.find('\n');
+  const char *eol = lf != std::string_view::npos && lf > 0 && first[lf - 1] == '\r' ? "\r\n" : "\n";
+  // No "Delivered-To:": a delivery agent that finds its own address there
+  // takes the reply for a loop.  The recipient is kept in the host's record.
+  (void)recipient;
+  const std::string envelope = "Return-Path: <" + HeaderSafe(sender) + ">" + eol;
+  if (!WriteAll(out, envelope.data(), envelope.size())) return false;
+  while (got > 0) {
+    if (!WriteAll(out, buffer.data(), static_cast<size_t>(got))) return false;
+    do {
+      got = read(in, buffer.data(), buffer.size());
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // UniqueMaildirName - time, pid, a process counter and the host name
@@ -75,67 +134,105 @@ std::string UniqueMaildirName() {
   static std::atomic<unsigned> counter{0};
   timeval now{};
   gettimeofday(&now, nullptr);
-  char host[kHostNameSize] = "localhost";
-  gethostname(host, sizeof host - 1);
-  host[sizeof host - 1] = '\0';
-  std::string safe_host;
-  // "/" and ":" would break the name; Maildir readers expect them escaped.
-  for (const char *p = host; *p != '\0'; ++p) {
-    if (*p == '/') safe_host += "\\057";
-    else if (*p == ':') safe_host += "\\072";
-    else safe_host.push_back(*p);
-  }
   return std::to_string(now.tv_sec) + ".M" + std::to_string(now.tv_usec) + "P" + std::to_string(getpid()) + "Q" +
-         std::to_string(counter.fetch_add(1) + 1) + "." + safe_host;
+         std::to_string(counter.fetch_add(1) + 1) + "." + SafeHostName();
 }
 
-// DeliverToMaildir - tmp/, flush, rename into new/
-bool DeliverToMaildir(const std::string &maildir, const std::string &source, std::string_view sender,
-                      std::string_view recipient, std::string *delivered, std::string *error) {
+// RequestMaildirName - the same name for the same request and index
+std::string RequestMaildirName(std::string_view request_id, unsigned index) {
+  return "R" + std::string(request_id) + "." + std::to_string(index) + "." + SafeHostName();
+}
+
+// SyncDirectory - fsync a folder
+bool SyncDirectory(const std::string &dir) {
+  Fd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) return false;
+  bool ok = fsync(fd.get()) == 0;
+  return fd.Close() && ok;
+}
+
+// StoredInMaildir - new/<name>, or cur/<name> with any flags
+bool StoredInMaildir(const std::string &maildir, const std::string &name) {
+  struct stat info {};
+  if (lstat((maildir + "new/" + name).c_str(), &info) == 0) return true;
+  if (lstat((maildir + "cur/" + name).c_str(), &info) == 0) return true;
+  DIR *dir = opendir((maildir + "cur").c_str());
+  if (dir == nullptr) return false;
+  bool found = false;
+  const std::string flagged = name + ":";
+  while (const dirent *entry = readdir(dir)) {
+    if (std::string_view(entry->d_name).substr(0, flagged.size()) == flagged) {
+      found = true;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+// StoreInMaildir - tmp/, flush, rename into new/ unless there already, flush new/
+StoreResult StoreInMaildir(const std::string &maildir, const std::string &name, const std::string &source,
+                           std::string_view sender, std::string_view recipient, std::string *error) {
+  if (StoredInMaildir(maildir, name)) return StoreResult::kAlreadyStored;
   Fd in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.get() < 0) {
     *error = SystemError(source, errno);
-    return false;
+    return StoreResult::kFailed;
   }
-  const std::string name = UniqueMaildirName();
-  const std::string tmp_path = maildir + "tmp/" + name;
+  const std::string tmp_path = maildir + "tmp/" + UniqueMaildirName();
   const std::string new_path = maildir + "new/" + name;
   Fd out(open(tmp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kMessageMode));
   if (out.get() < 0) {
     *error = SystemError(tmp_path, errno);
-    return false;
+    return StoreResult::kFailed;
   }
-  std::string buffer(kCopyBuffer, '\0');
-  ssize_t got;
-  do {
-    got = read(in.get(), buffer.data(), buffer.size());
-  } while (got < 0 && errno == EINTR);
-  bool ok = got >= 0;
+  bool ok = CopyWithEnvelope(in.get(), out.get(), sender, recipient) && fsync(out.get()) == 0;
+  int code = errno;
+  if (!out.Close() && ok) {
+    ok = false;
+    code = errno;
+  }
   if (ok) {
-    // Keep the message's own line ending in the lines put in front of it.
-    const std::string_view first(buffer.data(), static_cast<size_t>(got));
-    const size_t lf = first.find('\n');
-    const char *eol = lf != std::string_view::npos && lf > 0 && first[lf - 1] == '\r' ? "\r\n" : "\n";
-    const std::string envelope = "Return-Path: <" + HeaderSafe(sender) + ">" + eol + "Delivered-To: " +
-                                 HeaderSafe(recipient) + eol;
-    ok = WriteAll(out.get(), envelope.data(), envelope.size());
+    code = RenameNoReplace(tmp_path.c_str(), new_path.c_str());
+    if (code == EEXIST) {
+      // The same request, delivered at the same moment by another process.
+      unlink(tmp_path.c_str());
+      return StoreResult::kAlreadyStored;
+    }
+    ok = code == 0;
   }
-  while (ok && got > 0) {
-    ok = WriteAll(out.get(), buffer.data(), static_cast<size_t>(got));
-    do {
-      got = read(in.get(), buffer.data(), buffer.size());
-    } while (got < 0 && errno == EINTR);
-    ok = ok && got >= 0;
-  }
-  const int write_errno = errno;
-  ok = ok && fsync(out.get()) == 0;
-  ok = out.Close() && ok;
-  if (!ok || rename(tmp_path.c_str(), new_path.c_str()) != 0) {
-    *error = SystemError(tmp_path, ok ? errno : write_errno);
+  if (!ok) {
+    *error = SystemError(tmp_path, code);
     unlink(tmp_path.c_str());
+    return StoreResult::kFailed;
+  }
+  if (!SyncDirectory(maildir + "new")) {
+    // Not known to be on the disk: take it back, so the caller tries again.
+    *error = SystemError(maildir + "new", errno);
+    unlink(new_path.c_str());
+    return StoreResult::kFailed;
+  }
+  return StoreResult::kStored;
+}
+
+// DeliverToMaildir - under a unique name
+bool DeliverToMaildir(const std::string &maildir, const std::string &source, std::string_view sender,
+                      std::string_view recipient, std::string *delivered, std::string *error) {
+  const std::string name = UniqueMaildirName();
+  if (StoreInMaildir(maildir, name, source, sender, recipient, error) != StoreResult::kStored) return false;
+  *delivered = maildir + "new/" + name;
+  return true;
+}
+
+// MarkSent - new/<name> to cur/<name>:2,S
+bool MarkSent(const std::string &maildir, const std::string &name, std::string *error) {
+  const std::string from = maildir + "new/" + name;
+  const std::string to = maildir + "cur/" + name + ":2,S";
+  if (rename(from.c_str(), to.c_str()) != 0) {
+    *error = SystemError(from, errno);
     return false;
   }
-  *delivered = new_path;
+  SyncDirectory(maildir + "cur");
   return true;
 }
 
@@ -158,8 +255,9 @@ std::vector<std::string> SubmissionArgv(std::string_view command, std::string_vi
   return argv;
 }
 
-// RunSubmission - posix_spawnp with stdin from the file, then wait
-bool RunSubmission(const std::vector<std::string> &argv, const std::string &input, std::string *error) {
+// RunSubmission - posix_spawnp in its own process group, stdin from the file, wait at most the limit
+bool RunSubmission(const std::vector<std::string> &argv, const std::string &input, std::string *error,
+                   long timeout_seconds) {
   if (argv.empty()) {
     *error = "no submission command";
     return false;
@@ -171,20 +269,40 @@ bool RunSubmission(const std::vector<std::string> &argv, const std::string &inpu
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
+  // A group of its own: a command that hangs is killed with whatever it started.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   pid_t child = -1;
-  const int rc = posix_spawnp(&child, args[0], &actions, nullptr, args.data(), environ);
+  const int rc = posix_spawnp(&child, args[0], &actions, &attributes, args.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     *error = SystemError(argv[0], rc);
     return false;
   }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
   int status = 0;
-  pid_t waited;
-  do {
-    waited = waitpid(child, &status, 0);
-  } while (waited < 0 && errno == EINTR);
-  if (waited < 0) {
-    *error = SystemError(argv[0], errno);
+  bool timed_out = false;
+  while (true) {
+    const pid_t waited = waitpid(child, &status, WNOHANG);
+    if (waited == child) break;
+    if (waited < 0 && errno != EINTR) {
+      *error = SystemError(argv[0], errno);
+      return false;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      timed_out = true;
+      kill(-child, SIGKILL);
+      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      }
+      break;
+    }
+    std::this_thread::sleep_for(kWaitStep);
+  }
+  if (timed_out) {
+    *error = argv[0] + " took longer than " + std::to_string(timeout_seconds) + " s and was killed";
     return false;
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;

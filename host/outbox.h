@@ -8,17 +8,39 @@
 
 namespace vex::host {
 
+enum class StoreResult { kStored, kAlreadyStored, kFailed };
+
 // Copies the message file source into the Maildir at maildir (ending in
-// "/", with tmp/ and new/): written in tmp/ under a unique name, flushed,
-// then renamed into new/.  "Return-Path: <sender>" and "Delivered-To:
-// <recipient>" lines, with the message's own line ending, go in front, as a
-// delivery agent records the envelope.  True with *delivered set to the
-// file in new/; false with *error set otherwise (nothing is left in new/).
+// "/", with tmp/, new/ and cur/) as new/<name>: written in tmp/ under a
+// unique name, flushed (fsync), renamed into new/ and the folder flushed, so
+// a crash leaves the whole message or none.  A "Return-Path: <sender>"
+// line, with the message's own line ending, goes in front (no
+// "Delivered-To:", which a delivery agent would take for a loop; recipient
+// is not written into the file).  When a message of
+// that name is in new/ or cur/ already nothing is written (kAlreadyStored).
+// kFailed with *error set leaves nothing in new/.
+StoreResult StoreInMaildir(const std::string &maildir, const std::string &name, const std::string &source,
+                           std::string_view sender, std::string_view recipient, std::string *error);
+
+// StoreInMaildir under a UniqueMaildirName(); true with *delivered set to the file in new/.
 bool DeliverToMaildir(const std::string &maildir, const std::string &source, std::string_view sender,
                       std::string_view recipient, std::string *delivered, std::string *error);
 
+// True when new/<name>, or cur/<name> with or without its ":2," flags, exists.
+bool StoredInMaildir(const std::string &maildir, const std::string &name);
+
+// Moves new/<name> to cur/<name>:2,S (seen: sent) and flushes cur/.
+bool MarkSent(const std::string &maildir, const std::string &name, std::string *error);
+
+// Flushes a folder, so the renames and creations in it are on the disk.
+bool SyncDirectory(const std::string &dir);
+
 // A unique Maildir file name: "<seconds>.M<microseconds>P<pid>Q<count>.<host>".
 std::string UniqueMaildirName();
+
+// The name of the index-th message submitted while one request was handled:
+// "R<request id>.<index>.<host>".  The same request always gives the same names.
+std::string RequestMaildirName(std::string_view request_id, unsigned index);
 
 // The argument vector of the submission command: the command's words (split
 // at blanks; no quoting, no shell), then "--", the sender and the recipient
@@ -26,10 +48,16 @@ std::string UniqueMaildirName();
 std::vector<std::string> SubmissionArgv(std::string_view command, std::string_view sender,
                                         std::string_view recipient);
 
-// Runs argv[0] (a path, or a name looked up in PATH) without a shell, with
-// the file input as its standard input, and waits for it.  True when it ran
-// and exited with 0; false with *error describing what went wrong.
-bool RunSubmission(const std::vector<std::string> &argv, const std::string &input, std::string *error);
+// The submission command's time limit when no setting gives one.
+inline constexpr long kDefaultSubmitTimeoutSeconds = 60;
+
+// Runs argv[0] (a path, or a name looked up in PATH) without a shell, in a
+// process group of its own, with the file input as its standard input, and
+// waits for it at most timeout_seconds; past that the group is killed
+// (SIGKILL).  True when it ran and exited with 0; false with *error
+// describing what went wrong.
+bool RunSubmission(const std::vector<std::string> &argv, const std::string &input, std::string *error,
+                   long timeout_seconds = kDefaultSubmitTimeoutSeconds);
 
 }  // namespace vex::host
 

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <set>
+#include <thread>
 
 #include "home.h"
 #include "test_home.h"
@@ -26,9 +29,9 @@ TEST_F(OutboxTest, EnvelopeLinesFollowTheMessagesLineEnding) {
     std::string message;
     std::string expect;
   } cases[] = {
-      {"CR LF message", "Subject: a\r\n\r\nbody\r\n", "Return-Path: <s@x.org>\r\nDelivered-To: r@y.org\r\nSubject: a\r\n\r\nbody\r\n"},
-      {"LF message", "Subject: a\n\nbody\n", "Return-Path: <s@x.org>\nDelivered-To: r@y.org\nSubject: a\n\nbody\n"},
-      {"empty message", "", "Return-Path: <s@x.org>\nDelivered-To: r@y.org\n"},
+      {"CR LF message", "Subject: a\r\n\r\nbody\r\n", "Return-Path: <s@x.org>\r\nSubject: a\r\n\r\nbody\r\n"},
+      {"LF message", "Subject: a\n\nbody\n", "Return-Path: <s@x.org>\nSubject: a\n\nbody\n"},
+      {"empty message", "", "Return-Path: <s@x.org>\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -48,7 +51,7 @@ TEST_F(OutboxTest, HeaderBreaksInTheEnvelopeAreDropped) {
   std::string delivered;
   std::string error;
   ASSERT_TRUE(DeliverToMaildir(maildir_, source, "s@x.org>\nBcc: <victim@z.org", "", &delivered, &error));
-  EXPECT_EQ(test::ReadFile(delivered), "Return-Path: <s@x.org>Bcc: <victim@z.org>\nDelivered-To: \nSubject: a\n\nbody\n");
+  EXPECT_EQ(test::ReadFile(delivered), "Return-Path: <s@x.org>Bcc: <victim@z.org>\nSubject: a\n\nbody\n");
 }
 
 TEST_F(OutboxTest, LargeMessagesArriveWhole) {
@@ -59,7 +62,7 @@ TEST_F(OutboxTest, LargeMessagesArriveWhole) {
   std::string delivered;
   std::string error;
   ASSERT_TRUE(DeliverToMaildir(maildir_, source, "", "", &delivered, &error)) << error;
-  EXPECT_EQ(test::ReadFile(delivered), "Return-Path: <>\r\nDelivered-To: \r\n" + big);
+  EXPECT_EQ(test::ReadFile(delivered), "Return-Path: <>\r\n" + big);
 }
 
 TEST_F(OutboxTest, FailuresLeaveNothingBehind) {
@@ -70,6 +73,30 @@ TEST_F(OutboxTest, FailuresLeaveNothingBehind) {
   const std::string source = dir_.path() + "/message";
   test::WriteFile(source, "x\n");
   EXPECT_FALSE(DeliverToMaildir(dir_.path() + "/no-maildir/", source, "", "", &delivered, &error));
+  EXPECT_TRUE(test::FilesIn(maildir_ + "new").empty());
+  EXPECT_TRUE(test::FilesIn(maildir_ + "tmp").empty());
+}
+
+TEST_F(OutboxTest, ARequestIsStoredOnce) {
+  const std::string source = dir_.path() + "/reply";
+  test::WriteFile(source, "Subject: first\n\nbody\n");
+  const std::string name = RequestMaildirName("0123abcd", 1);
+  EXPECT_EQ(name.rfind("R0123abcd.1.", 0), 0u) << name;
+  EXPECT_EQ(RequestMaildirName("0123abcd", 1), name);
+  std::string error;
+  EXPECT_FALSE(StoredInMaildir(maildir_, name));
+  ASSERT_EQ(StoreInMaildir(maildir_, name, source, "s@x.org", "r@y.org", &error), StoreResult::kStored) << error;
+  EXPECT_TRUE(StoredInMaildir(maildir_, name));
+  // A second delivery of the same request keeps the first copy.
+  test::WriteFile(source, "Subject: second\n\nbody\n");
+  EXPECT_EQ(StoreInMaildir(maildir_, name, source, "s@x.org", "r@y.org", &error), StoreResult::kAlreadyStored);
+  EXPECT_NE(test::ReadFile(maildir_ + "new/" + name).find("Subject: first"), std::string::npos);
+  // Sent (or read), it is still the request's reply.
+  ASSERT_TRUE(MarkSent(maildir_, name, &error)) << error;
+  EXPECT_EQ(test::FilesIn(maildir_ + "cur").size(), 1u);
+  EXPECT_EQ(test::FilesIn(maildir_ + "cur")[0], maildir_ + "cur/" + name + ":2,S");
+  EXPECT_TRUE(StoredInMaildir(maildir_, name));
+  EXPECT_EQ(StoreInMaildir(maildir_, name, source, "", "", &error), StoreResult::kAlreadyStored);
   EXPECT_TRUE(test::FilesIn(maildir_ + "new").empty());
   EXPECT_TRUE(test::FilesIn(maildir_ + "tmp").empty());
 }
@@ -112,6 +139,23 @@ TEST(Submission, RunReportsTheCommandsFailure) {
   EXPECT_NE(error.find("exited with 1"), std::string::npos) << error;
   EXPECT_FALSE(RunSubmission({dir.path() + "/no-such-program"}, input, &error));
   EXPECT_FALSE(RunSubmission({}, input, &error));
+}
+
+TEST(Submission, AHangingCommandIsKilledWithWhatItStarted) {
+  test::TempDir dir;
+  const std::string input = dir.path() + "/in";
+  const std::string late = dir.path() + "/late";
+  test::WriteFile(input, "x\n");
+  // The shell's child would outlive a kill of the shell alone.
+  const std::string script = dir.path() + "/hang.sh";
+  test::WriteFile(script, "#!/bin/sh\n(sleep 3; touch " + late + ") &\nsleep 30\n", 0700);
+  std::string error;
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(RunSubmission({script}, input, &error, 1));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  EXPECT_NE(error.find("was killed"), std::string::npos) << error;
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_FALSE(std::filesystem::exists(late)) << "the command's own child was left running";
 }
 
 }  // namespace

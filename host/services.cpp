@@ -11,6 +11,7 @@
 #include "eventlog.h"
 #include "outbox.h"
 #include "passwords.h"
+#include "queue.h"
 #include "vex/codes.h"
 #include "vex/host_table.h"
 
@@ -22,8 +23,21 @@ constexpr unsigned kAccountDirMode = 0700;
 
 std::atomic<const ServiceState *> g_state{nullptr};
 
+// The request this thread hands the module, and how many messages it submitted so far.
+thread_local std::string t_request_id;
+thread_local unsigned t_submitted = 0;
+
 // IsModuleKey - the module's keys are "domain\name\value"; host keys hold no backslash
 bool IsModuleKey(const char *key) { return key != nullptr && std::strchr(key, '\\') != nullptr; }
+
+// AccountOfKey - "local@domain" when key is "<domain>\<local>\HomeAccount", else empty
+std::string AccountOfKey(std::string_view key) {
+  const size_t first = key.find('\\');
+  const size_t last = key.rfind('\\');
+  if (first == std::string_view::npos || first == last) return {};
+  if (LowerAscii(key.substr(last + 1)) != LowerAscii(kHomeAccountValue)) return {};
+  return std::string(key.substr(first + 1, last - first - 1)) + "@" + std::string(key.substr(0, first));
+}
 
 // Unused - slots 2, 6, 7, 8 and 10
 int Unused() { return kHostNotServed; }
@@ -45,29 +59,49 @@ HostService *ServiceTable() {
   return table;
 }
 
-// SubmitMessage - slot 0: into the outbox, then to the submission command
+// RequestScope - name what the module submits on this thread after the request
+RequestScope::RequestScope(std::string request_id) {
+  t_request_id = std::move(request_id);
+  t_submitted = 0;
+}
+
+RequestScope::~RequestScope() { t_request_id.clear(); }
+
+// SubmitMessage - slot 0: recorded and stored in the outbox, then one try of the submission command
 int SubmitMessage(const char *path, const char *sender, const char *recipient, uint32_t /*context*/) {
   const ServiceState *state = g_state.load();
   if (state == nullptr || path == nullptr || path[0] == '\0') return kInvalidArgument;
-  const std::string from = sender != nullptr ? sender : "";
-  const std::string to = recipient != nullptr ? recipient : "";
-  std::string delivered;
+  const Home &home = *state->home;
+  Store &store = *state->store;
+  const std::string outbox = home.outbox();
+  OutboxRow message;
+  message.sender = sender != nullptr ? sender : "";
+  message.recipient = recipient != nullptr ? recipient : "";
+  message.name = t_request_id.empty() ? UniqueMaildirName() : RequestMaildirName(t_request_id, ++t_submitted);
+  // An earlier delivery of the same request stored this message already:
+  // it stands as it was (queued or sent), so a request is answered once.
+  if (StoredInMaildir(outbox, message.name)) return kHostOk;
   std::string error;
-  if (!DeliverToMaildir(state->home->outbox(), path, from, to, &delivered, &error)) {
-    AppendEvent(state->home->events(), kEventLevelError, kEventOutboxFailed, "outbox: " + error);
+  // The record first: a message in new/ always has its envelope for a later try.
+  if (!store.AddOutbox(message)) {
+    AppendEvent(home.events(), kEventLevelError, kEventOutboxFailed, "outbox: cannot record " + message.name);
     return kHostWriteFault;
   }
-  // The Maildir copy is the message of record; the command reads it, not
-  // the caller's file, which goes away as soon as this returns.
-  const std::optional<std::string> command = state->store->ReadSetting(kSubmitCommandKey);
-  if (!command) return kHostOk;
-  const std::vector<std::string> argv = SubmissionArgv(*command, from, to);
-  if (argv.empty()) return kHostOk;
-  if (!RunSubmission(argv, delivered, &error)) {
-    AppendEvent(state->home->events(), kEventLevelError, kEventSubmitFailed,
-                "submission of " + delivered + " failed: " + error);
+  switch (StoreInMaildir(outbox, message.name, path, message.sender, message.recipient, &error)) {
+    case StoreResult::kFailed:
+      store.RemoveOutbox(message.name);
+      AppendEvent(home.events(), kEventLevelError, kEventOutboxFailed, "outbox: " + error);
+      return kHostWriteFault;
+    case StoreResult::kAlreadyStored:
+      return kHostOk;
+    case StoreResult::kStored:
+      break;
   }
-  // The message is safe in the outbox either way; the event says it still needs sending.
+  // The Maildir copy is the message of record; the command reads it, not
+  // the caller's file, which goes away as soon as this returns.  A failed
+  // try leaves it queued: the message is safe either way.
+  const std::optional<std::string> command = store.ReadSetting(kSubmitCommandKey);
+  if (command && !SubmissionArgv(*command, "", "").empty()) SendQueued(home, store, *command, message);
   return kHostOk;
 }
 
@@ -81,7 +115,9 @@ int LogEvent(int level, int code, const char *text) {
 // CreateSetting - slot 3: never replaces a value
 int CreateSetting(const char *key, const char *value) {
   const ServiceState *state = g_state.load();
-  if (state == nullptr || !IsModuleKey(key) || value == nullptr) return kInvalidArgument;
+  if (state == nullptr || !IsModuleKey(key) || value == nullptr || !AccountOfKey(key).empty()) {
+    return kInvalidArgument;
+  }
   switch (state->store->CreateSetting(key, value)) {
     case PutResult::kCreated:
       return kHostOk;
@@ -97,7 +133,13 @@ int CreateSetting(const char *key, const char *value) {
 int ReadSetting(const char *key, char *value, int size) {
   const ServiceState *state = g_state.load();
   if (state == nullptr || !IsModuleKey(key) || value == nullptr || size <= 0) return kInvalidArgument;
-  const std::optional<std::string> stored = state->store->ReadSetting(key);
+  std::optional<std::string> stored;
+  if (const std::string account = AccountOfKey(key); !account.empty()) {
+    const std::optional<bool> admin = state->store->AccountIsAdmin(account);
+    if (admin) stored = *admin ? "admin" : "user";
+  } else {
+    stored = state->store->ReadSetting(key);
+  }
   if (!stored) return kNotFound;
   const size_t n = std::min(stored->size(), static_cast<size_t>(size) - 1);
   std::memcpy(value, stored->data(), n);
@@ -108,7 +150,9 @@ int ReadSetting(const char *key, char *value, int size) {
 // WriteSetting - slot 5
 int WriteSetting(const char *key, const char *value) {
   const ServiceState *state = g_state.load();
-  if (state == nullptr || !IsModuleKey(key) || value == nullptr) return kInvalidArgument;
+  if (state == nullptr || !IsModuleKey(key) || value == nullptr || !AccountOfKey(key).empty()) {
+    return kInvalidArgument;
+  }
   return state->store->WriteSetting(key, value) ? kHostOk : kHostWriteFault;
 }
 

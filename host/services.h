@@ -22,11 +22,29 @@ struct ServiceState {
   Store *store = nullptr;
 };
 
+// The value name of a read-only key served from the account table:
+// "<domain>\<local>\HomeAccount" reads "admin" for an administrator of the
+// home, "user" for another account, and has no value when there is no such
+// account.  The module cannot create or write it.
+inline constexpr char kHomeAccountValue[] = "HomeAccount";
+
 // The host setting holding the submission command (store.h keys without a
 // backslash belong to the host; the module's keys always hold one).
 inline constexpr char kSubmitCommandKey[] = "SubmitCommand";
 
 void BindServices(const ServiceState *state);
+
+// While one lives on a thread, the messages the module submits on that
+// thread are named after request_id (RequestMaildirName), so the same
+// request delivered again finds its reply stored and stores no second one.
+class RequestScope {
+ public:
+  explicit RequestScope(std::string request_id);
+  ~RequestScope();
+  RequestScope(const RequestScope &) = delete;
+  RequestScope &operator=(const RequestScope &) = delete;
+};
+
 // The table of kHostServiceCount entries; constant, valid for the process's life.
 HostService *ServiceTable();
 

@@ -96,6 +96,36 @@ TEST_F(ServicesTest, WriteReplacesAndHostKeysAreOutOfReach) {
   EXPECT_FALSE(store_->ReadSetting(kSubmitCommandKey).has_value());
 }
 
+TEST_F(ServicesTest, AccountKindIsReadOnly) {
+  auto read = Slot<HostReadSettingProc>(kHostReadSettingSlot);
+  auto write = Slot<HostWriteSettingProc>(kHostWriteSettingSlot);
+  auto create = Slot<HostCreateSettingProc>(kHostCreateSettingSlot);
+  ASSERT_EQ(store_->AddAccount("boss@example.com", "$6$x$y"), PutResult::kCreated);
+  ASSERT_EQ(store_->AddAccount("user@example.com", "$6$x$y"), PutResult::kCreated);
+  ASSERT_TRUE(store_->SetAccountAdmin("boss@example.com", true));
+  struct Case {
+    const char *key;
+    int rc;
+    const char *expect;
+  } cases[] = {
+      {"example.com\\boss\\HomeAccount", kHostOk, "admin"},
+      {"EXAMPLE.COM\\Boss\\homeaccount", kHostOk, "admin"},
+      {"example.com\\user\\HomeAccount", kHostOk, "user"},
+      {"example.com\\nobody\\HomeAccount", kNotFound, "default"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.key);
+    char buffer[16] = "default";
+    EXPECT_EQ(read(c.key, buffer, sizeof buffer), c.rc);
+    EXPECT_STREQ(buffer, c.expect);
+  }
+  // A request cannot make anyone an administrator.
+  EXPECT_EQ(write("example.com\\user\\HomeAccount", "admin"), kInvalidArgument);
+  EXPECT_EQ(create("example.com\\nobody\\HomeAccount", "admin"), kInvalidArgument);
+  EXPECT_EQ(store_->AccountIsAdmin("user@example.com"), std::optional<bool>(false));
+  EXPECT_EQ(store_->AccountIsAdmin("nobody@example.com"), std::nullopt);
+}
+
 TEST_F(ServicesTest, LogEventAppendsOneLinePerEvent) {
   auto log = Slot<HostLogEventProc>(kHostLogEventSlot);
   EXPECT_EQ(log(2, 3350, "ListManager addlist sales@example.com"), kHostOk);
@@ -205,7 +235,7 @@ TEST_F(ServicesTest, SubmitKeepsTheMessageInTheOutbox) {
   const auto delivered = test::FilesIn(home_->outbox() + "new");
   ASSERT_EQ(delivered.size(), 1u);
   EXPECT_EQ(test::ReadFile(delivered[0]),
-            "Return-Path: <null@example.com>\r\nDelivered-To: admin@example.com\r\n"
+            "Return-Path: <null@example.com>\r\n"
             "From: listmanager@example.com\r\nTo: admin@example.com\r\n\r\nbody\r\n");
   EXPECT_TRUE(test::FilesIn(home_->outbox() + "tmp").empty());
   EXPECT_EQ(submit("/nonexistent/reply.qbx", "", "", 0), kHostWriteFault);
@@ -226,7 +256,7 @@ TEST_F(ServicesTest, SubmissionCommandGetsTheEnvelopeAsArgumentsWithoutAShell) {
   const std::string sender = "a;touch " + dir_.path() + "/pwned@example.com";
   ASSERT_EQ(Slot<HostSubmitProc>(kHostSubmitSlot)(reply.c_str(), sender.c_str(), "$(id)@example.com", 0), kHostOk);
   EXPECT_EQ(test::ReadFile(record), "-i\n-x\n--\n" + sender + "\n$(id)@example.com\n");
-  EXPECT_EQ(test::ReadFile(input), "Return-Path: <" + sender + ">\nDelivered-To: $(id)@example.com\nSubject: hi\n\nbody\n");
+  EXPECT_EQ(test::ReadFile(input), "Return-Path: <" + sender + ">\nSubject: hi\n\nbody\n");
   EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/pwned@example.com"));
 }
 

@@ -26,7 +26,12 @@ enum ListManagerEvent {
   kEventAddListDomainType = 3349,     /* "addlist - invalid domain type %s@%s" */
   kEventAddListCreated = 3350,        /* "ListManager addlist %s@%s" */
   kEventAddListInvalidName = 3351,    /* "addlist - invalid list name %s@%s" */
+  kEventAddListReserved = 3352,       /* "addlist - reserved name %s@%s" */
+  kEventAddListAccountExists = 3353,  /* "addlist - %s@%s is an account" */
+  kEventAddListNotAllowed = 3354,     /* "addlist - %s may not create lists in %s" */
   kEventNoCommand = 3389,             /* "ListManager %s%s No command" */
+  kEventNoReplyAutomatic = 3390,      /* "ListManager no reply to %s: %s" (sender, reason) */
+  kEventRequestTooLarge = 3391,       /* "ListManager request from %s too large (%lld bytes)" */
   kEventMallocFailed = 3437,          /* "ListManager Malloc failed" */
   kEventNoPassword = 3558,            /* "ListManager no password %s" */
   kEventBadPassword = 3559            /* "ListManager bad password %s" */
@@ -46,9 +51,13 @@ VEX_API extern const char *HelpText[kHelpTextSlots];
  * recipient; the report file is deleted afterwards.  A request without a
  * command, or a multipart one, is answered with HelpText.  The host's
  * services are taken from the thread-local slot Context names, on the
- * calling thread.  Returns 0 once the request's header was read (whatever
- * the command's outcome), the header reader's code otherwise (no reply is
- * sent), or kInvalidArgument for a null Context.
+ * calling thread.  Returns 0 once the request was processed and the host
+ * took the report (whatever the command's outcome, a refusal included).
+ * Non-zero, with no report sent, when the header cannot be read (the header
+ * reader's code), when a write of the report or of the command's work
+ * failed, or when the host refused the report: delivering the same request
+ * again then finishes it (see ListManagerAdd).  kInvalidArgument for a null
+ * Context.
  */
 VEX_API int MessageToManager(HostContext *Context);
 
@@ -62,7 +71,15 @@ VEX_API int MessageToManager(HostContext *Context);
  * anything is created.  Without a "members" line the list is created with no members.
  * Every outcome is a line written to Reply's open file and a host event.
  * ListManagerAddress is the list's owner when no "listowner" line is given.
- * Returns 0 (kInvalidArgument for a null argument).
+ * The list's "Type" setting is first created (service 3) as a claim,
+ * "pending " and a fingerprint of the request file: of several requests for
+ * one name exactly one wins, the others are refused with "*** list already
+ * exists." and write nothing.  The member file is written to a temporary
+ * file, flushed and renamed into place; "Type" becomes "8", and the list
+ * visible, last.  A failed write leaves the claim, so the same request
+ * delivered again completes the list.  Returns 0 when the command ended
+ * (created or refused), else the code of the failed write (the reply then
+ * holds no outcome line to send); kInvalidArgument for a null argument.
  */
 VEX_API int ListManagerAdd(const HostContext *Context, MGContext *Reply, const char *ListManagerAddress,
                            MGContext *Request);

@@ -9,6 +9,7 @@
 
 #include "listmgr/fake_host.h"
 #include "vex/codes.h"
+#include "vex/fh.h"
 #include "vex/listmgr.h"
 
 namespace vex::listmgr::test {
@@ -62,38 +63,32 @@ TEST(ListManagerAdd, Outcomes) {
   struct Case {
     const char *label;
     const char *domain_type;  // null: not set
-    bool exists;
-    int create_result;
-    int account_file_result;
+    const char *existing_type;  // the list's Type before the request; null: none
     Lines reply;
     std::pair<int, std::string> event;
-    bool created;        // slot 3 was asked
+    bool claimed;        // slot 3 was asked
     bool member_file;    // the file exists afterwards
   };
   const Lines kOk = {"    Created list staff@example.com."};
   const Case cases[] = {
-      {"domain type 1", "1", false, 0, 0, kOk, {3350, "ListManager addlist staff@example.com"}, true, true},
-      {"domain type 8", "8", false, 0, 0, kOk, {3350, "ListManager addlist staff@example.com"}, true, true},
+      {"domain type 1", "1", nullptr, kOk, {3350, "ListManager addlist staff@example.com"}, true, true},
+      {"domain type 8", "8", nullptr, kOk, {3350, "ListManager addlist staff@example.com"}, true, true},
       {"domain type 2",
-       "2", false, 0, 0,
+       "2", nullptr,
        {"*** lists not allowed in this domain.", "*** Failed to create list."},
        {3349, "addlist - invalid domain type staff@example.com"}, false, false},
       {"no domain type",
-       nullptr, false, 0, 0,
+       nullptr, nullptr,
        {"*** lists not allowed in this domain.", "*** Failed to create list."},
        {3349, "addlist - invalid domain type staff@example.com"}, false, false},
       {"the list exists",
-       "1", true, 0, 0,
+       "1", "8",
        {"*** list already exists.", "*** Failed to create list."},
        {3344, "addlist - list staff@example.com already exists"}, false, false},
-      {"the host refuses the account",
-       "1", false, 29, 0,
-       {"*** could not create list.", "*** Failed to create list."},
-       {3348, "addlist - failed to add staff@example.com (29)"}, true, false},
-      {"no path for the member file",
-       "1", false, 0, 123,
-       {"*** Failed to create member file.", "*** Failed to create list."},
-       {3345, "CreateFile  (123)"}, true, false},
+      {"another request is creating it",
+       "1", "pending 0123456789abcdef",
+       {"*** list already exists.", "*** Failed to create list."},
+       {3344, "addlist - list staff@example.com already exists"}, false, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
@@ -105,22 +100,69 @@ TEST(ListManagerAdd, Outcomes) {
     } else {
       state.settings["example.com\\\\DomainType"] = c.domain_type;
     }
-    if (c.exists) state.settings[kType] = "8";
-    state.create_result = c.create_result;
-    state.account_file_result = c.account_file_result;
+    if (c.existing_type != nullptr) state.settings[kType] = c.existing_type;
 
     EXPECT_EQ(RunAddList(host, {"domain example.com", "listname staff", "joinallow X", "members", "a@example.com"}),
               c.reply);
     ASSERT_EQ(state.events.size(), 1u);
     EXPECT_EQ(state.events[0].code, c.event.first);
     EXPECT_EQ(state.events[0].text, c.event.second);
-    EXPECT_EQ(state.created.size(), c.created ? 1u : 0u);
-    if (c.created) {
-      EXPECT_EQ(state.created[0], (std::pair<std::string, std::string>{kType, "8"}));
+    EXPECT_EQ(state.created.size(), c.claimed ? 1u : 0u);
+    if (c.claimed) {
+      // The claim first, the type last: "8" only once the report was taken.
+      EXPECT_EQ(state.created[0].first, kType);
+      EXPECT_EQ(state.created[0].second.rfind("pending ", 0), 0u) << state.created[0].second;
+      EXPECT_EQ(state.written.back(), (std::pair<std::string, std::string>{kType, "8"}));
+    } else {
+      // A refused request writes nothing, least of all over another's list.
+      EXPECT_TRUE(state.written.empty());
     }
-    // Settings are written once the account was asked for, whatever it answered.
-    EXPECT_EQ(state.written.empty(), !c.created);
     EXPECT_EQ(std::filesystem::exists(MemberFile(host, "staff@example.com")), c.member_file);
+  }
+}
+
+TEST(ListManagerAdd, FailedWritesLeaveTheRequestForAnotherDelivery) {
+  struct Case {
+    const char *label;
+    int create_result;
+    int write_result;
+    int account_file_result;
+    int submit_result;
+  };
+  const Case cases[] = {
+      {"the host cannot create the claim", 29, 0, 0, 0},
+      {"a setting cannot be written", 0, 29, 0, 0},
+      {"no path for the member file", 0, 0, 123, 0},
+      {"the host refuses the report", 0, 0, 0, 29},
+  };
+  const Lines request = {"domain example.com", "listname staff", "joinallow X", "members", "a@example.com"};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    FakeHost host;
+    HostState &state = host.state();
+    Ready(state);
+    state.create_result = c.create_result;
+    state.write_result = c.write_result;
+    state.account_file_result = c.account_file_result;
+    state.submit_result = c.submit_result;
+    host.Request(AddListRequest(request), kAdmin, kManager);
+    EXPECT_NE(MessageToManager(&host.context()), 0);
+    EXPECT_TRUE(state.submissions.empty());
+    // Never "created" while a write failed, and the list is not visible.
+    for (const Event &e : state.events) EXPECT_NE(e.code, 3350) << e.text;
+    EXPECT_TRUE(state.settings.count(kType) == 0 || state.settings.at(kType) != "8");
+
+    // The same request again, the host mended: the list is finished once.
+    state.create_result = state.write_result = state.account_file_result = state.submit_result = 0;
+    state.events.clear();
+    EXPECT_EQ(RunAddList(host, request), Lines{"    Created list staff@example.com."});
+    EXPECT_EQ(state.settings[kType], "8");
+    EXPECT_EQ(state.settings["example.com\\staff\\JoinAllow"], "X");
+    EXPECT_EQ(ReadFile(MemberFile(host, "staff@example.com")), "a@example.com\r\n");
+    ASSERT_EQ(state.events.size(), 1u);
+    EXPECT_EQ(state.events[0].code, 3350);
+    // No temporary member file is left behind.
+    EXPECT_TRUE(FilesUnder(TempDir).empty());
   }
 }
 
@@ -136,11 +178,14 @@ TEST(ListManagerAdd, SettingsAndMembers) {
   EXPECT_EQ(state.written, (Pairs{{"example.com\\staff\\ListAllow", "M"},
                                   {"example.com\\staff\\PostAllow", "p"},
                                   {"example.com\\staff\\ListManager", "boss@example.com"},
-                                  {"example.com\\staff\\ListOwner", kManager}}));
+                                  {"example.com\\staff\\ListOwner", kManager},
+                                  {kType, "8"}}));
   EXPECT_EQ(ReadFile(MemberFile(host, "staff@example.com")),
             "<user1@example.com>\r\nuser2@example.com\r\nx@y.org trailing  \r\n");
   EXPECT_EQ(state.reads, (Lines{"example.com\\\\IPAddress", "example.com\\\\NullAccount",
-                                "example.com\\\\DomainType", kType}));
+                                "example.com\\\\MaxRequestSize", "example.com\\\\EchoLines",
+                                "example.com\\\\EchoBytes", "example.com\\\\DomainType",
+                                "example.com\\staff\\HomeAccount", kType}));
 }
 
 TEST(ListManagerAdd, LaterFieldLinesWinAndOwnerIsKept) {
@@ -150,7 +195,7 @@ TEST(ListManagerAdd, LaterFieldLinesWinAndOwnerIsKept) {
   const Lines reply = RunAddList(host, {"listname first", "listname staff", "domain example.com",
                                         "listowner  owner@x.org", "listmanager", "members"});
   EXPECT_EQ(reply, Lines{"    Created list staff@example.com."});
-  EXPECT_EQ(state.written, (Pairs{{"example.com\\staff\\ListOwner", "owner@x.org"}}));
+  EXPECT_EQ(state.written, (Pairs{{"example.com\\staff\\ListOwner", "owner@x.org"}, {kType, "8"}}));
 }
 
 TEST(ListManagerAdd, WithoutMembersLineTheListStartsEmpty) {
@@ -178,6 +223,83 @@ TEST(ListManagerAdd, SecondRequestForTheSameList) {
             (Lines{"*** list already exists.", "*** Failed to create list."}));
   EXPECT_EQ(state.written, written);
   EXPECT_EQ(ReadFile(MemberFile(host, "staff@example.com")), "a@example.com\r\n");
+}
+
+TEST(ListManagerAdd, WhoMayCreateAndWhichNames) {
+  struct Case {
+    const char *label;
+    const char *sender;
+    std::vector<std::pair<std::string, std::string>> settings;
+    const char *listname;
+    Lines reply;
+    int event;
+  };
+  const Lines kOk = {"    Created list staff@example.com."};
+  const Lines kNotAllowed = {"*** not allowed to create lists in this domain.", "*** Failed to create list."};
+  const Lines kReserved = {"*** list name is reserved.", "*** Failed to create list."};
+  const Case cases[] = {
+      {"an account of the domain", "admin@example.com", {}, "staff", kOk, 3350},
+      {"an account of another domain", "user@other.org", {}, "staff", kNotAllowed, 3354},
+      {"an administrator of the home", "boss@other.org", {{"other.org\\boss\\HomeAccount", "admin"}}, "staff", kOk,
+       3350},
+      {"a plain account elsewhere stays refused", "user@other.org", {{"other.org\\user\\HomeAccount", "user"}},
+       "staff", kNotAllowed, 3354},
+      {"the domain opens lists to the home", "user@other.org", {{"example.com\\\\ListCreation", "home"}}, "staff",
+       kOk, 3350},
+      {"the list manager's own name", "admin@example.com", {}, "LISTS", kReserved, 3352},
+      {"postmaster", "admin@example.com", {}, "postmaster", kReserved, 3352},
+      {"abuse", "admin@example.com", {}, "Abuse", kReserved, 3352},
+      {"mailer-daemon", "admin@example.com", {}, "mailer-daemon", kReserved, 3352},
+      {"an existing account", "admin@example.com", {{"example.com\\staff\\HomeAccount", "user"}}, "staff",
+       {"*** an account of that name exists.", "*** Failed to create list."}, 3353},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    FakeHost host;
+    HostState &state = host.state();
+    Ready(state);
+    state.passwords[c.sender] = "secret";
+    for (const auto &[key, value] : c.settings) state.settings[key] = value;
+    Lines request = AddListRequest({"domain example.com", std::string("listname ") + c.listname, "members", "a@b.org"});
+    request[0] = std::string("From: ") + c.sender;
+    host.Request(request, c.sender, kManager);
+    EXPECT_EQ(MessageToManager(&host.context()), 0);
+    ASSERT_EQ(state.submissions.size(), 1u);
+    const Lines body = BodyLines(state.submissions[0].content);
+    ASSERT_GE(body.size(), 4u);
+    EXPECT_EQ(Lines(body.begin() + 1, body.end() - 3), c.reply);
+    ASSERT_EQ(state.events.size(), 1u);
+    EXPECT_EQ(state.events[0].code, c.event) << state.events[0].text;
+    if (c.event != 3350) {
+      EXPECT_TRUE(state.created.empty());
+      EXPECT_TRUE(state.written.empty());
+    }
+  }
+}
+
+TEST(ListManagerAdd, TheServedAccountStaysReservedWhateverToSays) {
+  FakeHost host;
+  HostState &state = host.state();
+  Ready(state);
+  Lines request = AddListRequest({"domain example.com", "listname lists", "members", "a@b.org"});
+  request[1] = "To: someone-else@example.com";
+  host.Request(request, kAdmin, kManager);
+  EXPECT_EQ(MessageToManager(&host.context()), 0);
+  ASSERT_EQ(state.submissions.size(), 1u);
+  EXPECT_NE(state.submissions[0].content.find("*** list name is reserved."), std::string::npos);
+  EXPECT_TRUE(state.created.empty());
+}
+
+TEST(ListManagerAdd, TheHelpTextsAccessKeywords) {
+  FakeHost host;
+  HostState &state = host.state();
+  Ready(state);
+  EXPECT_EQ(RunAddList(host, {"domain example.com", "listname staff", "joinaccess M", "ListAccess  m ",
+                              "postaccess X", "members"}),
+            Lines{"    Created list staff@example.com."});
+  EXPECT_EQ(state.settings["example.com\\staff\\JoinAllow"], "M");
+  EXPECT_EQ(state.settings["example.com\\staff\\ListAllow"], "m");
+  EXPECT_EQ(state.settings["example.com\\staff\\PostAllow"], "X");
 }
 
 TEST(ListManagerAdd, RefusesNamesThatLeaveTheirKeyOrFolder) {
@@ -209,7 +331,9 @@ TEST(ListManagerAdd, RefusesNamesThatLeaveTheirKeyOrFolder) {
     ASSERT_EQ(state.events.size(), 1u);
     EXPECT_EQ(state.events[0].code, 3351);
     // Nothing reached the settings or the account areas.
-    EXPECT_EQ(state.reads, (Lines{"example.com\\\\IPAddress", "example.com\\\\NullAccount"}));
+    EXPECT_EQ(state.reads, (Lines{"example.com\\\\IPAddress", "example.com\\\\NullAccount",
+                                  "example.com\\\\MaxRequestSize", "example.com\\\\EchoLines",
+                                  "example.com\\\\EchoBytes"}));
     EXPECT_TRUE(state.created.empty());
     EXPECT_TRUE(state.written.empty());
     EXPECT_TRUE(FilesUnder(state.account_root).empty());

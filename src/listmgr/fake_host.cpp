@@ -55,6 +55,7 @@ void CopyOut(char* out, int size, const std::string& text) {
 
 // Submit - slot 0: keep the file's content, the module deletes it afterwards
 int Submit(const char* path, const char* sender, const char* recipient, uint32_t context) {
+  if (current->submit_result != 0) return current->submit_result;
   current->submissions.push_back({path, sender, recipient, context, ReadFile(path)});
   return 0;
 }
@@ -86,6 +87,7 @@ int ReadSetting(const char* key, char* value, int size) {
 // WriteSetting - slot 5
 int WriteSetting(const char* key, const char* value) {
   current->written.emplace_back(key, value);
+  if (current->write_result != 0) return current->write_result;
   current->settings[key] = value;
   return 0;
 }

@@ -32,6 +32,8 @@ struct HostState {
   std::map<std::string, std::string> passwords;  // address -> password
   int create_result = 0;                          // slot 3: forced failure when not 0
   int account_file_result = 0;                    // slot 11: forced failure when not 0
+  int write_result = 0;                           // slot 5: forced failure when not 0
+  int submit_result = 0;                          // slot 0: forced refusal when not 0
   std::string account_root;                       // slot 11: folder of account areas
 
   std::vector<Event> events;

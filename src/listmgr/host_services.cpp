@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "vorrel/tls.h"
 
@@ -23,6 +24,13 @@ void Terminate(char* text, int size) {
 }
 
 }  // namespace
+
+// CopyHostText - a host field, terminated within its 256 bytes whatever the host left there
+void CopyHostText(char* out, const char* field) {
+  const size_t n = strnlen(field, kHostTextSize - 1);
+  std::memcpy(out, field, n);
+  out[n] = '\0';
+}
 
 // HostSubmit - slot 0, submit a finished message file
 int HostSubmit(const HostContext& context, const char* path, const char* sender, const char* recipient) {
@@ -57,9 +65,10 @@ void HostReadSetting(const HostContext& context, const char* key, char* value, i
 }
 
 // HostWriteSetting - slot 5, store a setting
-void HostWriteSetting(const HostContext& context, const char* key, const char* value) {
+int HostWriteSetting(const HostContext& context, const char* key, const char* value) {
   auto write = Service<HostWriteSettingProc>(context, kHostWriteSettingSlot);
-  if (write != nullptr) write(key, value);
+  if (write == nullptr) return kHostNotServed;
+  return write(key, value);
 }
 
 // HostCheckPassword - slot 9, the host decides whether the password is right

@@ -21,6 +21,10 @@ enum HostServiceLimit {
   kSettingKeySize = 1024
 };
 
+// Copies a text field of the HostContext (kHostTextSize bytes) into Out (at
+// least kHostTextSize bytes), terminated whatever the host left in the field.
+void CopyHostText(char* out, const char* field);
+
 // Slot 0: hands the file at Path to the host (Sender, Recipient) with the
 // context's submit word.  The host's result, or kHostNotServed.
 int HostSubmit(const HostContext& context, const char* path, const char* sender, const char* recipient);
@@ -39,8 +43,9 @@ int HostCreateSetting(const HostContext& context, const char* key, const char* v
 // Value is NUL-terminated within Size afterwards in every case.
 void HostReadSetting(const HostContext& context, const char* key, char* value, int size);
 
-// Slot 5: stores Value under Key; the result is not looked at.
-void HostWriteSetting(const HostContext& context, const char* key, const char* value);
+// Slot 5: stores Value under Key.  0 stored, else the host's code
+// (kHostNotServed when there is no such service).
+int HostWriteSetting(const HostContext& context, const char* key, const char* value);
 
 // Slot 9: 0 when Password is the password of Address, else non-zero.
 int HostCheckPassword(const HostContext& context, const char* address, const char* password);

@@ -2,10 +2,15 @@
 // password, echo and run the command, and mail the report back.
 #include <arpa/inet.h>
 #include <strings.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
+#include "listmgr/addlist.h"
 #include "listmgr/host_services.h"
 #include "listmgr/report.h"
 #include "text/chars.h"
@@ -25,8 +30,17 @@ enum ManagerSize {
   // The password kept from the body: at most 79 characters.
   kPasswordSize = 80,
   // The boundary parameter of a multipart request.
-  kBoundarySize = 256
+  kBoundarySize = 256,
+  // The request's line buffer: a line of kHeaderWork bytes, its CR LF and a terminator.
+  kRequestLineBuffer = kHeaderWork + 3,
+  // A number read from a setting.
+  kNumberSettingSize = 32
 };
+
+// Defaults of the domain-wide limits on a reply's echo and on a request.
+constexpr long long kDefaultEchoLines = 1000;
+constexpr long long kDefaultEchoBytes = 256 * 1024;
+constexpr long long kDefaultMaxRequestSize = 10 * 1024 * 1024;
 
 constexpr std::string_view kPasswordKeyword = "password";
 constexpr std::string_view kBoundaryParameter = "boundary=";
@@ -47,13 +61,6 @@ void CompleteAddress(char *address, const char *domain) {
   Strcat(address, domain, kPathSize);
 }
 
-// CopyHostText - a host field, terminated within its 256 bytes whatever the host left there
-void CopyHostText(char *out, const char *field) {
-  const size_t n = strnlen(field, kHostTextSize - 1);
-  std::memcpy(out, field, n);
-  out[n] = '\0';
-}
-
 // ReadBoundary - the "boundary=" parameter of the request's "Content-Type:", or empty
 void ReadBoundary(MGContext &request, char *boundary) {
   boundary[0] = '\0';
@@ -72,6 +79,86 @@ void ReadBoundary(MGContext &request, char *boundary) {
   size_t length = std::strlen(boundary);
   while (length > 1 && is_blank(boundary[length - 1])) boundary[--length] = '\0';
   if (quoted && length > 0 && boundary[length - 1] == '"') boundary[--length] = '\0';
+}
+
+// ReadLimit - a domain-wide setting as a positive number, or the default
+long long ReadLimit(const HostContext &host, const char *domain, const char *name, long long fallback) {
+  char key[kSettingKeySize];
+  Snprintf(key, sizeof key, "%s\\\\%s", domain, name);
+  char value[kNumberSettingSize] = "";
+  HostReadSetting(host, key, value, sizeof value);
+  char *end = nullptr;
+  const long long number = std::strtoll(value, &end, 10);
+  return end != value && *end == '\0' && number > 0 ? number : fallback;
+}
+
+// Trimmed - a header value without surrounding blanks
+std::string_view Trimmed(const char *value) {
+  std::string_view text(value);
+  while (!text.empty() && text::is_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && text::is_space(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// SameText - equal ignoring ASCII case
+bool SameText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// RobotSender - the envelope sender is nobody to answer (RFC 3834): the
+// null sender, a mailer daemon, postmaster, or a list's owner or request address
+bool RobotSender(const char *envelope_sender) {
+  const std::string_view address = Trimmed(envelope_sender);
+  if (address.empty() || address == "<>") return true;
+  std::string_view local = address.substr(0, std::min(address.find('@'), address.size()));
+  if (!local.empty() && local.front() == '<') local.remove_prefix(1);
+  constexpr std::string_view kOwner = "owner-";
+  constexpr std::string_view kRequest = "-request";
+  return SameText(local, "mailer-daemon") || SameText(local, "postmaster") ||
+         (local.size() > kOwner.size() && SameText(local.substr(0, kOwner.size()), kOwner)) ||
+         (local.size() > kRequest.size() && SameText(local.substr(local.size() - kRequest.size()), kRequest));
+}
+
+// AutomaticReason - why a request must not be answered (automatic mail, a
+// list's mail, our own reply coming back), or null when it may be
+const char *AutomaticReason(MGContext &request, const char *envelope_sender, const char *loop_names[2]) {
+  if (RobotSender(envelope_sender)) return "automatic sender";
+  char value[kHeaderWork];
+  char work[kHeaderWork];
+  value[0] = '\0';
+  if (MGFindClause(0, &request, "Auto-Submitted:", value, sizeof value)) {
+    // "no" (with or without comments after a ";") is the only value a person's mail carries.
+    std::string_view keyword = Trimmed(value);
+    keyword = keyword.substr(0, keyword.find_first_of(" \t;("));
+    if (!SameText(keyword, "no")) return "Auto-Submitted";
+  }
+  value[0] = '\0';
+  if (MGFindClause(0, &request, "Precedence:", value, sizeof value)) {
+    const std::string_view precedence = Trimmed(value);
+    if (SameText(precedence, "bulk") || SameText(precedence, "junk") || SameText(precedence, "list")) {
+      return "Precedence";
+    }
+  }
+  if (MGFindClause(0, &request, "List-Id:", value, sizeof value)) return "List-Id";
+  if (MGFindClause(0, &request, "List-Unsubscribe:", value, sizeof value)) return "List-Unsubscribe";
+  // Every X-Loop line: one naming this list manager means our own reply came back.
+  TextString *position = request.HeaderHead;
+  while (position != nullptr &&
+         MGFindClauseFromPositionEx(0, "X-Loop:", &position, 1, work, sizeof work, value, sizeof value)) {
+    const std::string_view named = Trimmed(value);
+    for (int i = 0; i < 2; ++i) {
+      if (loop_names[i][0] != '\0' && SameText(named, loop_names[i])) return "X-Loop";
+    }
+  }
+  return nullptr;
+}
+
+// FinishRequest - close the request's file, free its line buffer, release the context (the file stays)
+void FinishRequest(MGContext &request) {
+  if (request.Handle != nullptr) MGCloseHandle(0, &request);
+  // Before the release, which forgets the buffer without freeing it.
+  MGDetachBuffer(0, &request);
+  MGRelease(0, &request, 0);
 }
 
 // IsPasswordLine - the line's first word, after blanks, is "password" (any case)
@@ -131,7 +218,33 @@ struct Message {
   const char *sender;
   const char *list_manager;
   const char *password;
+  // The echo stops after this many lines or bytes; what was left out is counted.
+  long long echo_lines;
+  long long echo_bytes;
+  long long echoed_lines = 0;
+  long long echoed_bytes = 0;
+  long long omitted_lines = 0;
+  long long omitted_bytes = 0;
 };
+
+// Echo - one request line into the report, while the echo is within its bounds
+void Echo(Message &m, int counter, const char *line) {
+  const long long length = static_cast<long long>(std::strlen(line));
+  if (m.omitted_lines == 0 && m.echoed_lines < m.echo_lines && m.echoed_bytes + length <= m.echo_bytes) {
+    m.report.Format("%2d: %s", counter, line);
+    ++m.echoed_lines;
+    m.echoed_bytes += length;
+    return;
+  }
+  ++m.omitted_lines;
+  m.omitted_bytes += length;
+}
+
+// EchoOmitted - the one line that says how much of the request was not echoed
+void EchoOmitted(Message &m) {
+  if (m.omitted_lines == 0) return;
+  m.report.Format("    ... %lld more lines (%lld bytes) not echoed.", m.omitted_lines, m.omitted_bytes);
+}
 
 // RunAddList - an authorised "addlist", or the reason it is refused
 void RunAddList(Message &m) {
@@ -144,7 +257,7 @@ void RunAddList(Message &m) {
     HostLogEvent(m.host, kEventBadPassword, "ListManager bad password %s", m.sender);
     return;
   }
-  ListManagerAdd(&m.host, &m.reply, m.list_manager, &m.request);
+  AddList(m.report, m.list_manager, m.sender, m.request);
 }
 
 // RunCommands - pass 2: echo the body's lines up to the command and run it; true when one was found
@@ -158,13 +271,15 @@ bool RunCommands(Message &m) {
   int counter = 0;
   for (; more; more = NextLine(m.request, &line)) {
     // The password never appears in the report.
-    if (Stristr(line, kPasswordKeyword.data()) == nullptr) m.report.Format("%2d: %s", ++counter, line);
+    if (Stristr(line, kPasswordKeyword.data()) == nullptr) Echo(m, ++counter, line);
     if (strcasecmp(line, "addlist") == 0) {
+      EchoOmitted(m);
       // Without a sender there is nobody to check the password for.
       if (m.sender[0] != '\0') RunAddList(m);
       return true;
     }
   }
+  EchoOmitted(m);
   return false;
 }
 
@@ -212,6 +327,9 @@ VEX_API int MessageToManager(HostContext *Context) {
 
   MGContext request;
   MGInit(0, &request, local_host, local_address);
+  // Body lines are read whole up to the line limit, so no tail of a long
+  // line (a password's, say) comes out as a line of its own.
+  MGAttachBuffer(0, &request, kRequestLineBuffer);
   Strcpy(request.FileName, message_path, sizeof request.FileName);
   MGSetIndexField(0, &request, 1, envelope_sender);
   MGSetIndexField(0, &request, 2, envelope_recipient);
@@ -228,9 +346,21 @@ VEX_API int MessageToManager(HostContext *Context) {
   const int header = MGReadHeader(0, &request, nullptr);
   if (header != kOk) {
     HostLogEvent(host, kEventMallocFailed, "ListManager Malloc failed");
-    MGCloseHandle(0, &request);
-    MGRelease(0, &request, 0);
+    FinishRequest(request);
     return header;
+  }
+
+  // Automatic mail, a list's mail and our own replies coming back get no
+  // answer: two robots would otherwise answer each other for ever, and a
+  // forged sender would make us mail a stranger.
+  char list_manager_address[kPathSize];
+  Strcpy(list_manager_address, envelope_recipient, sizeof list_manager_address);
+  CompleteAddress(list_manager_address, domain);
+  const char *loop_names[2] = {list_manager_address, local_host};
+  if (const char *reason = AutomaticReason(request, envelope_sender, loop_names); reason != nullptr) {
+    HostLogEvent(host, kEventNoReplyAutomatic, "ListManager no reply to %s: %s", envelope_sender, reason);
+    FinishRequest(request);
+    return kOk;
   }
 
   char sender[kPathSize];
@@ -247,27 +377,51 @@ VEX_API int MessageToManager(HostContext *Context) {
   MGContext reply;
   MGInit(0, &reply, local_host, local_address);
   Report report(host, reply);
-  report.Open(list_manager, sender, envelope_recipient);
+  report.Open(list_manager, sender, envelope_recipient, list_manager_address);
 
   if (boundary[0] != '\0') {
     // A multipart request is not read for commands: its parts would be echoed raw.
     report.Help();
-    report.Submit(null_account, envelope_sender);
-    MGRelease(0, &request, 0);
-    return kOk;
+    const int submitted = report.Submit(null_account, envelope_sender);
+    FinishRequest(request);
+    return submitted;
+  }
+
+  // A request larger than any real one is answered without being read.
+  struct stat info {};
+  const long long max_request = ReadLimit(host, domain, "MaxRequestSize", kDefaultMaxRequestSize);
+  if (stat(message_path, &info) == 0 && static_cast<long long>(info.st_size) > max_request) {
+    const auto size = static_cast<long long>(info.st_size);
+    report.Refuse("*** Request too large; not processed.", kEventRequestTooLarge,
+                  "ListManager request from %s too large (%lld bytes)", sender, size);
+    report.Complete();
+    const int submitted = report.Submit(null_account, envelope_sender);
+    FinishRequest(request);
+    return submitted;
   }
 
   char password[kPasswordSize];
   FindPassword(request, password);
-  Message message{host, request, reply, report, domain, sender, list_manager, password};
+  Message message{host,
+                  request,
+                  reply,
+                  report,
+                  domain,
+                  sender,
+                  list_manager,
+                  password,
+                  ReadLimit(host, domain, "EchoLines", kDefaultEchoLines),
+                  ReadLimit(host, domain, "EchoBytes", kDefaultEchoBytes)};
   const bool handled = RunCommands(message);
   if (request.Handle != nullptr) MGCloseHandle(0, &request);
   if (!handled) ReplyNoCommand(message);
 
   report.Complete();
-  report.Submit(null_account, envelope_sender);
-  MGRelease(0, &request, 0);
-  return kOk;
+  // A failed write anywhere leaves the request unanswered and the result
+  // non-zero: the host keeps the message and delivers it again later.
+  const int submitted = report.Submit(null_account, envelope_sender);
+  FinishRequest(request);
+  return submitted;
 }
 
 }  // extern "C"

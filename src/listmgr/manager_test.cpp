@@ -122,13 +122,6 @@ TEST(MessageToManager, Replies) {
        Concat(Concat({" 1:  addlist", " 2: addlist "}, HelpReply()), {"", kCompleted, ""}),
        {{3389, "ListManager example.com No command"}},
        false},
-      {"no sender: the echo and the completion only",
-       {"To: lists@example.com", "Subject: lists", "", "password secret", "addlist", "domain example.com",
-        "listname staff"},
-       "",
-       {" 1: addlist", "", kCompleted, ""},
-       {},
-       false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
@@ -149,6 +142,8 @@ TEST(MessageToManager, Replies) {
     EXPECT_EQ(HeaderValue(sent.content, "From:"), "\"List Manager\" <lists@example.com>");
     EXPECT_EQ(HeaderValue(sent.content, "X-ListManager:"), kManager);
     EXPECT_EQ(HeaderValue(sent.content, "Reply-To:"), "");
+    EXPECT_EQ(HeaderValue(sent.content, "Auto-Submitted:"), "auto-replied");
+    EXPECT_EQ(HeaderValue(sent.content, "X-Loop:"), kManager);
 
     std::vector<std::pair<int, std::string>> events;
     for (const Event &e : state.events) {
@@ -175,8 +170,71 @@ TEST(MessageToManager, ReportHeaderAndEnvelope) {
   EXPECT_EQ(HeaderValue(sent.content, "To:"), "\"admin@example.com\" <admin@example.com>");
   EXPECT_EQ(HeaderValue(sent.content, "From:"), "\"List Manager\" <lists@example.com>");
   EXPECT_EQ(sent.path.rfind(TempDir, 0), 0u) << "the report is written in TempDir: " << sent.path;
-  EXPECT_EQ(state.reads, (Lines{"example.com\\\\IPAddress", "example.com\\\\NullAccount"}));
+  EXPECT_EQ(state.reads, (Lines{"example.com\\\\IPAddress", "example.com\\\\NullAccount",
+                                "example.com\\\\MaxRequestSize", "example.com\\\\EchoLines",
+                                "example.com\\\\EchoBytes"}));
   EXPECT_TRUE(FilesUnder(TempDir).empty());
+}
+
+TEST(MessageToManager, AutomaticMailGetsNoReply) {
+  struct Case {
+    const char *label;
+    const char *envelope_sender;
+    const char *extra_header;  // null: none
+    const char *reason;        // null: answered
+  };
+  const Case cases[] = {
+      {"null sender", "", nullptr, "automatic sender"},
+      {"mailer daemon", "MAILER-DAEMON@example.org", nullptr, "automatic sender"},
+      {"postmaster", "postmaster@example.org", nullptr, "automatic sender"},
+      {"a list's owner", "owner-staff@example.org", nullptr, "automatic sender"},
+      {"a list's request address", "staff-request@example.org", nullptr, "automatic sender"},
+      {"auto-generated", kAdmin, "Auto-Submitted: auto-generated", "Auto-Submitted"},
+      {"auto-replied with a comment", kAdmin, "Auto-Submitted: Auto-Replied (vacation)", "Auto-Submitted"},
+      {"Auto-Submitted: no is a person's mail", kAdmin, "Auto-Submitted: no", nullptr},
+      {"bulk", kAdmin, "Precedence: bulk", "Precedence"},
+      {"junk", kAdmin, "Precedence: Junk", "Precedence"},
+      {"list", kAdmin, "Precedence: list", "Precedence"},
+      {"first-class precedence is answered", kAdmin, "Precedence: first-class", nullptr},
+      {"a list's mail", kAdmin, "List-Id: <staff.example.org>", "List-Id"},
+      {"a list's unsubscribe link", kAdmin, "List-Unsubscribe: <mailto:x@example.org>", "List-Unsubscribe"},
+      {"our own reply", kAdmin, "X-Loop: LISTS@example.com", "X-Loop"},
+      {"another robot's loop mark", kAdmin, "X-Loop: robot@example.org", nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    FakeHost host;
+    HostState &state = host.state();
+    Standard(state);
+    Lines request = {"From: admin@example.com", "To: lists@example.com", "Subject: x"};
+    if (c.extra_header != nullptr) request.push_back(c.extra_header);
+    request.insert(request.end(), {"", "hello"});
+    host.Request(request, c.envelope_sender, kManager);
+    EXPECT_EQ(MessageToManager(&host.context()), 0);
+    EXPECT_EQ(state.submissions.size(), c.reason == nullptr ? 1u : 0u);
+    if (c.reason != nullptr) {
+      ASSERT_EQ(state.events.size(), 1u);
+      EXPECT_EQ(state.events[0].code, kEventNoReplyAutomatic);
+      EXPECT_EQ(state.events[0].text, std::string("ListManager no reply to ") + c.envelope_sender + ": " + c.reason);
+    }
+  }
+}
+
+TEST(MessageToManager, BoundedEcho) {
+  FakeHost host;
+  HostState &state = host.state();
+  Standard(state);
+  state.settings["example.com\\\\EchoLines"] = "3";
+  Lines request = {"From: admin@example.com", "To: lists@example.com", "Subject: x", ""};
+  for (int i = 0; i < 10; ++i) request.push_back("line" + std::to_string(i));
+  host.Request(request, kAdmin, kManager);
+  EXPECT_EQ(MessageToManager(&host.context()), 0);
+  ASSERT_EQ(state.submissions.size(), 1u);
+  const Lines body = BodyLines(state.submissions[0].content);
+  ASSERT_GE(body.size(), 5u);
+  EXPECT_EQ(Lines(body.begin(), body.begin() + 4),
+            (Lines{" 1: line0", " 2: line1", " 3: line2", "    ... 7 more lines (35 bytes) not echoed."}));
+  EXPECT_EQ(body[4], "");  // the help text follows
 }
 
 TEST(MessageToManager, PasswordLine) {

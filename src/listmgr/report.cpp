@@ -22,19 +22,23 @@ enum ReportSize {
 }  // namespace
 
 // Report::Open - compose the header and write it to a new temporary file
-void Report::Open(const char* list_manager, const char* sender, const char* served_address) {
+void Report::Open(const char* list_manager, const char* sender, const char* served_address,
+                  const char* loop_address) {
   GetTempName(reply_.FileName, sizeof reply_.FileName);
   MGCreateHeader(0, &reply_, "List Manager", list_manager, sender, "Message Processing Results.");
   MGInsertReplyToLine(0, &reply_, "");
   AddTextStringLine(&reply_.HeaderHead, &reply_.HeaderTail, "X-ListManager: %s", served_address);
+  // An automatic reply (RFC 3834): other robots and this one do not answer it.
+  AddTextStringLine(&reply_.HeaderHead, &reply_.HeaderTail, "Auto-Submitted: auto-replied");
+  AddTextStringLine(&reply_.HeaderHead, &reply_.HeaderTail, "X-Loop: %s", loop_address);
   DWORD header_bytes = 0;
-  MGWriteHeader(0, nullptr, reply_.Owner, reply_.FileName, &reply_, &header_bytes);
+  Fail(MGWriteHeader(0, nullptr, reply_.Owner, reply_.FileName, &reply_, &header_bytes));
 }
 
 // Report::Line - one line of the report
 void Report::Line(const char* text) {
   DWORD count = 0;
-  FHWriteFileCR(reply_.Handle, text, &count);
+  Fail(FHWriteFileCR(reply_.Handle, text, &count));
 }
 
 // Report::Format - one formatted line of the report, cut to the line buffer
@@ -72,18 +76,43 @@ void Report::Complete() {
   Line("");
 }
 
-// Report::Submit - close the report, hand it to the host and delete it
-void Report::Submit(const char* sender, const char* recipient) {
+// Report::Fail - keep the first failure
+void Report::Fail(int code) {
+  if (error_ == kOk) error_ = code;
+}
+
+// Report::CommitAfterSubmit - a setting and its event, held until the report is taken
+void Report::CommitAfterSubmit(const char* key, const char* value, int code, const char* event_text) {
+  pending_.push_back(Pending{key, value, code, event_text});
+}
+
+// Report::Commit - the held settings and their events, unless something failed before
+int Report::Commit() {
+  for (const Pending& p : pending_) {
+    if (error_ != kOk) break;
+    Fail(HostWriteSetting(host_, p.key.c_str(), p.value.c_str()));
+    if (error_ == kOk) HostLogEvent(host_, p.code, "%s", p.event.c_str());
+  }
+  pending_.clear();
+  return error_;
+}
+
+// Report::Submit - close the report; when whole, hand it to the host and commit; delete it
+int Report::Submit(const char* sender, const char* recipient) {
   if (reply_.Handle != nullptr) {
-    FHCloseFileCR(reply_.Handle);
-    FHCloseFile(reply_.Handle);
+    Fail(FHCloseFileCR(reply_.Handle));
+    Fail(FHCloseFile(reply_.Handle));
     reply_.Handle = nullptr;
   }
-  // The host gets the name the file layer wrote to, whatever TempDir holds.
-  char path[kPathSize] = "";
-  FHGetFilename(reply_.Owner, reply_.FileName, path, sizeof path);
-  HostSubmit(host_, path, sender, recipient);
+  if (error_ == kOk) {
+    // The host gets the name the file layer wrote to, whatever TempDir holds.
+    char path[kPathSize] = "";
+    FHGetFilename(reply_.Owner, reply_.FileName, path, sizeof path);
+    Fail(HostSubmit(host_, path, sender, recipient));
+  }
+  Commit();
   MGRelease(0, &reply_, 1);
+  return error_;
 }
 
 }  // namespace vex::listmgr

@@ -45,7 +45,8 @@ class ConcurrencyTest(unittest.TestCase):
             msg = assert_parses(self, raw)
             message_ids.add(str(msg["Message-Id"]))
             body = raw.decode("ascii").split("\r\n")
-            match = CREATED.fullmatch(body[11]) if len(body) > 11 else None
+            line = len(reply_header()) + 1  # the header, then " 1: addlist"
+            match = CREATED.fullmatch(body[line]) if len(body) > line else None
             self.assertIsNotNone(match, raw)
             name = match.group(1)
             created[name] += 1

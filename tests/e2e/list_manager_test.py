@@ -173,14 +173,14 @@ class ListManagerTest(unittest.TestCase):
         self.home.deliver(self.home.example("lists_not_allowed.eml"))
         assert_lines(self, self.one_reply(), reply_header() + refused + completion())
 
-    def test_empty_sender_gets_echo_and_completion_only(self):
-        # No From: line and an empty envelope sender: nobody to check the password for.
-        reply = self.deliver_body(addlist_body("quiet"), sender=None)
-        assert_lines(self, reply,
-                     reply_header(to_line="To: PostMaster <null@example.com>",
-                                  delivered_to="") +
-                     [" 1: addlist"] + completion())
-        self.assertEqual(self.home.events(), [])
+    def test_empty_sender_gets_no_reply(self):
+        # No From: line and the null envelope sender: nobody to answer.
+        path = self.home.write_message(
+            "quiet.eml", message(addlist_body("quiet"), sender=None))
+        self.home.deliver(path)
+        self.assertEqual(self.home.new_replies(), [])
+        self.assertEqual(self.home.events(),
+                         [(2, 3390, "ListManager no reply to : automatic sender")])
         self.assertEqual(self.new_settings(), {})
         self.assertEqual(self.home.account_dirs(), [])
 
@@ -224,8 +224,7 @@ class ListManagerTest(unittest.TestCase):
         reply = self.deliver_body(addlist_body("bobs", password=password),
                                   sender="bob@example.com")
         assert_lines(self, reply,
-                     reply_header(to_line='To: "bob@example.com" <bob@example.com>',
-                                  delivered_to="bob@example.com") +
+                     reply_header(to_line='To: "bob@example.com" <bob@example.com>') +
                      [" 1: addlist", "    Created list bobs@example.com."] +
                      completion())
         self.assertEqual(self.new_settings()["example.com\\bobs\\ListOwner"],
@@ -285,12 +284,18 @@ class ListManagerTest(unittest.TestCase):
              [], [""] + HELP_TEXT +
              ["", "Did not find any command in your message.",
               "Sending help message.", ""], None),
-            # The line reader hands out a long line in pieces of 3998 characters.
-            ("a long line is echoed in pieces",
+            # Lines are read whole up to 10,240 bytes (a longer one in
+            # pieces of 10,241); the echo line is cut to 10,239 characters.
+            ("a long line is read whole",
              ["x" * 5000, "password demo-only-Tq83vLx", "addlist",
               "domain example.com", "listname long", "members"],
-             [" 1: " + "x" * 3998, " 2: " + "x" * 1002, " 3: addlist",
+             [" 1: " + "x" * 5000, " 2: addlist",
               "    Created list long@example.com."], "long"),
+            ("a line over the limit is echoed in pieces",
+             ["x" * 12000, "password demo-only-Tq83vLx", "addlist",
+              "domain example.com", "listname longer", "members"],
+             [" 1: " + "x" * 10235, " 2: " + "x" * 1759, " 3: addlist",
+              "    Created list longer@example.com."], "longer"),
         ]
         for i, (name, body, expected, listname) in enumerate(cases):
             with self.subTest(name):

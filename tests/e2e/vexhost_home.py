@@ -20,8 +20,8 @@ ADMIN = "admin@example.com"
 DOMAIN = "example.com"
 LIST_MANAGER = "listmanager@example.com"
 
-# The outbox copy starts with the host's two envelope lines.
-HOST_LINES = 2
+# The outbox copy starts with the host's envelope line (Return-Path: only).
+HOST_LINES = 1
 
 STRICT = email.policy.default.clone(raise_on_defect=True)
 
@@ -60,12 +60,10 @@ HELP_TEXT = [
 ]
 
 
-def reply_header(to_line='To: "admin@example.com" <admin@example.com>',
-                 delivered_to=ADMIN):
+def reply_header(to_line='To: "admin@example.com" <admin@example.com>'):
     """The expected lines of a report's header, host lines included."""
     return [
         "Return-Path: <null@example.com>",
-        "Delivered-To: " + delivered_to if delivered_to else "Delivered-To: ",
         'From: "List Manager" <listmanager@example.com>',
         to_line,
         "Subject: Message Processing Results.",
@@ -73,6 +71,8 @@ def reply_header(to_line='To: "admin@example.com" <admin@example.com>',
         MESSAGE_ID_LINE,
         "X-Mailer: Halvern Messaging Services v19.05.4233",
         "X-ListManager: listmanager@example.com",
+        "Auto-Submitted: auto-replied",
+        "X-Loop: listmanager@example.com",
         "",
     ]
 

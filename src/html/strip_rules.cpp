@@ -1,0 +1,190 @@
+// strip_rules.cpp - the fixed rules that blank executable HTML.
+//
+// These rules are the floor the sanitiser never goes below: scripts,
+// applets, embedded objects, script styles and links, refresh headers and
+// the event handlers of anchors, images and the body.  They match text, not
+// tags; allowlist.cpp then reads the result as a browser does.
+#include <cstring>
+#include <string_view>
+
+#include "html/html_internal.h"
+#include "html/sanitize.h"
+#include "vex/html.h"
+
+namespace vex::html {
+namespace {
+
+constexpr const char* kAnchorEvents[] = {"onblur",      "onclick",     "ondblclick", "onfocus",
+                                         "onkeydown",   "onkeypress",  "onkeyup",    "onmousedown",
+                                         "onmousemove", "onmouseout",  "onmouseover", "onmouseup"};
+constexpr const char* kImageEvents[] = {"onabort",     "onclick",     "ondblclick", "onerror",    "onkeydown",
+                                        "onkeypress",  "onkeyup",     "onload",     "onmousedown", "onmousemove",
+                                        "onmouseout",  "onmouseover", "onmouseup"};
+constexpr const char* kBodyEvents[] = {"onload", "onunload"};
+constexpr const char* kType[] = {"type"};
+constexpr const char* kSrc[] = {"src"};
+constexpr const char* kHttpEquiv[] = {"http-equiv"};
+constexpr const char* kHref[] = {"href"};
+
+struct Rule {
+  const char* open;
+  const char* close;
+  const char* const* names;
+  int count;
+  const char* value;
+  int value_length;
+  int mode;
+};
+
+template <size_t N>
+constexpr int count_of(const char* const (&)[N]) {
+  return static_cast<int>(N);
+}
+
+constexpr Rule kRules[] = {
+    {"<script", "</script>", nullptr, 0, nullptr, -1, 0},
+    {"<applet", "</applet>", nullptr, 0, nullptr, -1, 0},
+    {"<embed", "</embed>", nullptr, 0, nullptr, -1, 0},
+    {"<object", "</object>", nullptr, 0, nullptr, -1, 0},
+    {"<style", "</style>", kType, 1, "application/x-javascript", -1, 0},
+    {"<style", "</style>", kType, 1, "text/javascript", -1, 0},
+    {"<link", ">", kType, 1, "application/x-javascript", -1, 0},
+    {"<link", ">", kType, 1, "text/javascript", -1, 0},
+    {"<iframe", "</iframe>", kSrc, 1, "cid:", 4, 0},
+    {"<meta", ">", kHttpEquiv, 1, nullptr, -1, 0},
+    {"<a", ">", kAnchorEvents, count_of(kAnchorEvents), nullptr, -1, 1},
+    {"<a", ">", kHref, 1, "#", -1, 1},
+    {"<img", ">", kImageEvents, count_of(kImageEvents), nullptr, -1, 1},
+    {"<body", ">", kBodyEvents, count_of(kBodyEvents), nullptr, -1, 1},
+};
+
+// blank - overwrite [from, to) of text with spaces.
+void blank(char* text, size_t from, size_t to) {
+  if (to > from) memset(text + from, ' ', to - from);
+}
+
+// An attribute found by name inside an element: where it runs and its value.
+struct Found {
+  size_t begin;
+  size_t end;
+  std::string_view value;
+};
+
+// attribute_at - reads the attribute whose name ends at p in element: up to
+// "=", blanks, an optional opening double quote, the value to its closing
+// quote (or to white space or the element's end when unquoted).
+Found attribute_at(std::string_view element, size_t name_begin, size_t p) {
+  Found f{name_begin, p, {}};
+  size_t q = p;
+  while (q < element.size() && is_html_space(element[q])) ++q;
+  if (q >= element.size() || element[q] != '=') return f;
+  ++q;
+  while (q < element.size() && is_html_space(element[q])) ++q;
+  if (q < element.size() && element[q] == '"') {
+    const size_t close = element.find('"', q + 1);
+    const size_t stop = close == std::string_view::npos ? element.size() : close;
+    f.value = element.substr(q + 1, stop - q - 1);
+    f.end = close == std::string_view::npos ? element.size() : close + 1;
+  } else {
+    size_t e = q;
+    while (e < element.size() && !is_html_space(element[e]) && element[e] != '>') ++e;
+    f.value = element.substr(q, e - q);
+    f.end = e;
+  }
+  return f;
+}
+
+}  // namespace
+
+// apply_rule - one rule over text[0, limit); true when text changed.
+bool apply_rule(char* text, size_t limit, const char* open, const char* close, int count, const char* const* names,
+                const char* value, int value_length, int mode) {
+  const std::string_view all(text, strlen(text));
+  if (limit > all.size()) limit = all.size();
+  const std::string_view scope = all.substr(0, limit);
+  const std::string_view opening(open);
+  const std::string_view closing = close != nullptr ? std::string_view(close) : std::string_view(">");
+  const std::string_view wanted = value != nullptr ? std::string_view(value) : std::string_view();
+  const size_t compare = value_length < 0 ? wanted.size() : static_cast<size_t>(value_length);
+  bool changed = false;
+  for (size_t start = find_nocase(scope, opening); start != std::string_view::npos;) {
+    // The element ends at its closing text, which must stand before the
+    // limit: nothing after "<plaintext" is read or changed.
+    const size_t close_at = find_nocase(scope, closing, start + opening.size());
+    const size_t inner_end = close_at == std::string_view::npos ? scope.size() : close_at;
+    const std::string_view element = scope.substr(0, inner_end);
+    bool offends = count <= 0 || names == nullptr;
+    for (int i = 0; i < count && names != nullptr; ++i) {
+      const std::string_view name(names[i]);
+      for (size_t at = find_nocase(element, name, start + opening.size()); at != std::string_view::npos;
+           at = find_nocase(element, name, at + 1)) {
+        if (!is_html_space(element[at - 1])) continue;
+        if (mode == 0 && value == nullptr) {
+          offends = true;
+          break;
+        }
+        const Found f = attribute_at(element, at, at + name.size());
+        const bool hit = value != nullptr
+                             ? f.value.size() >= compare && starts_with_nocase(f.value, wanted.substr(0, compare))
+                             : !f.value.empty();
+        if (!hit) continue;
+        offends = true;
+        if (mode != 1) break;
+        if (close_at != std::string_view::npos) {
+          blank(text, f.begin, f.end);
+          changed = true;
+        }
+      }
+      if (offends && mode != 1) break;
+    }
+    if (!offends) {
+      start = find_nocase(scope, opening, start + 1);
+      continue;
+    }
+    if (close_at == std::string_view::npos) {
+      text[start] = '\0';  // an executable element left open: the rest goes
+      return true;
+    }
+    const size_t element_end = close_at + closing.size();
+    if (mode == 0) {
+      blank(text, start, element_end);
+      changed = true;
+    }
+    start = find_nocase(scope, opening, element_end);
+  }
+  return changed;
+}
+
+// strip_fixed_rules - every fixed rule until none changes anything.
+void strip_fixed_rules(char* text) {
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const Rule& r : kRules) {
+      // The limit moves when a rule cuts the text short.
+      const std::string_view all(text, strlen(text));
+      const size_t limit = find_nocase(all, "<plaintext");
+      changed |= apply_rule(text, limit == std::string_view::npos ? all.size() : limit, r.open, r.close, r.count,
+                            r.names, r.value, r.value_length, r.mode);
+    }
+  }
+}
+
+}  // namespace vex::html
+
+// StripExecutableHTMLTag - one fixed rule.
+int StripExecutableHTMLTag(char* text, const char* limit, const char* open, const char* close, int count,
+                           const char* const* names, const char* value, int valueLength, int mode) {
+  if (text == nullptr || open == nullptr || *open == '\0') return 0;
+  const size_t length = strlen(text);
+  size_t end = length;
+  if (limit != nullptr && limit >= text && limit < text + length) end = static_cast<size_t>(limit - text);
+  return vex::html::apply_rule(text, end, open, close, count, names, value, valueLength, mode) ? 1 : 0;
+}
+
+// StripExecutableHTML - make HTML inert in place, keeping its length.
+char* StripExecutableHTML(char* text) {
+  if (text == nullptr) return text;
+  vex::html::strip_fixed_rules(text);
+  vex::html::strip_by_allowlist(text, strlen(text));
+  return text;
+}

@@ -12,7 +12,8 @@
 namespace vex::html {
 namespace {
 
-// put_latin1 - one ISO-8859-1 character in the caller's charset.
+// put_latin1 - one decoded character in the caller's charset.  The codes
+// are those of windows-1252: Latin-1 from 160 and the euro sign at 128.
 void put_latin1(unsigned char c, const char* charset, GrowSink& sink) {
   const char one = static_cast<char>(c);
   if (c < 128 || charset == nullptr || *charset == '\0') {
@@ -22,7 +23,7 @@ void put_latin1(unsigned char c, const char* charset, GrowSink& sink) {
   char* converted = nullptr;
   int length = 0;
   int done = 0;
-  ConvertToMultibyte("iso-8859-1", &one, 1, charset, &converted, &length, &done);
+  ConvertToMultibyte("windows-1252", &one, 1, charset, &converted, &length, &done);
   if (done && converted != nullptr) {
     sink.put(std::string_view(converted, static_cast<size_t>(length)));
   } else {

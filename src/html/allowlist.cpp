@@ -37,7 +37,7 @@ constexpr std::string_view kElements[] = {
     "th",      "thead",  "time",     "tr",      "tt",       "u",       "ul",      "var",    "wbr",
 };
 
-enum class AttrKind { kPlain, kLink, kImage, kStyle };
+enum class AttrKind { kPlain, kLink, kImage, kStyle, kFormAction };
 
 struct AttrRule {
   std::string_view name;
@@ -49,7 +49,7 @@ struct AttrRule {
 // sets its own), no srcset, formaction, xlink:href or other URL holders the
 // checks below do not read.
 constexpr AttrRule kAttributes[] = {
-    {"abbr", AttrKind::kPlain},        {"action", AttrKind::kLink},       {"align", AttrKind::kPlain},
+    {"abbr", AttrKind::kPlain},        {"action", AttrKind::kFormAction},       {"align", AttrKind::kPlain},
     {"alink", AttrKind::kPlain},       {"alt", AttrKind::kPlain},         {"axis", AttrKind::kPlain},
     {"background", AttrKind::kImage},  {"bgcolor", AttrKind::kPlain},     {"border", AttrKind::kPlain},
     {"bordercolor", AttrKind::kPlain}, {"cellpadding", AttrKind::kPlain}, {"cellspacing", AttrKind::kPlain},
@@ -105,15 +105,47 @@ constexpr char kNonAscii = '\x80';
 constexpr size_t kSchemeWindow = 512;
 
 // known_element - whether the element (lower-case name) may stay.
+// NameTable - names found by one hash probe: every tag and attribute of a
+// mail is looked up, so a lookup must not cost a search.
+template <typename Entry>
+class NameTable {
+ public:
+  template <size_t N, typename Key>
+  NameTable(const Entry (&entries)[N], Key key) {
+    for (const Entry& e : entries) {
+      size_t slot = hash(key(e)) & (kSlots - 1);
+      while (slots_[slot] != nullptr) slot = (slot + 1) & (kSlots - 1);
+      slots_[slot] = &e;
+      names_[slot] = key(e);
+    }
+  }
+  const Entry* find(std::string_view name) const {
+    for (size_t slot = hash(name) & (kSlots - 1); slots_[slot] != nullptr; slot = (slot + 1) & (kSlots - 1)) {
+      if (names_[slot] == name) return slots_[slot];
+    }
+    return nullptr;
+  }
+
+ private:
+  static constexpr size_t kSlots = 512;  // well above twice the longest list
+  static size_t hash(std::string_view s) {
+    size_t h = 2166136261u;
+    for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h ^ (h >> 9);
+  }
+  const Entry* slots_[kSlots] = {};
+  std::string_view names_[kSlots];
+};
+
 bool known_element(std::string_view name) {
-  return std::find(std::begin(kElements), std::end(kElements), name) != std::end(kElements);
+  static const NameTable<std::string_view> table(kElements, [](std::string_view e) { return e; });
+  return table.find(name) != nullptr;
 }
 
+// attribute_rule - the rule of an attribute (lower-case name), or nullptr.
 const AttrRule* attribute_rule(std::string_view name) {
-  for (const AttrRule& r : kAttributes) {
-    if (r.name == name) return &r;
-  }
-  return nullptr;
+  static const NameTable<AttrRule> table(kAttributes, [](const AttrRule& r) { return r.name; });
+  return table.find(name);
 }
 
 // decode_references - an attribute value as the browser hands it on, its
@@ -221,8 +253,8 @@ bool decoded_scheme_allowed(std::string_view url, UrlUse use) {
 // lower-cased and white space and controls removed, so that "exp/**/res\73
 // ion (" reads as "expression(".
 std::string css_normalised(std::string_view css) {
-  std::string out;
-  out.reserve(css.size());
+  std::string flat(css.size(), '\0');
+  size_t n = 0;
   for (size_t i = 0; i < css.size();) {
     char c = css[i];
     if (c == '/' && i + 1 < css.size() && css[i + 1] == '*') {
@@ -246,9 +278,10 @@ std::string css_normalised(std::string_view css) {
       ++i;
     }
     if (static_cast<unsigned char>(c) <= ' ') continue;
-    out.push_back(lower(c));
+    flat[n++] = lower(c);
   }
-  return out;
+  flat.resize(n);
+  return flat;
 }
 
 // allowed_style_element - a style element whose attributes and text are safe.
@@ -286,7 +319,8 @@ bool url_allowed(std::string_view value, UrlUse use) {
 bool style_safe(std::string_view css, bool attribute) {
   try {
     std::string text;
-    if (attribute) {
+    // Only a value with a reference needs decoding first.
+    if (attribute && css.find('&') != std::string_view::npos) {
       text.reserve(css.size());
       decode_references(css, [&](char c) {
         text.push_back(c);
@@ -333,7 +367,7 @@ void strip_by_allowlist(char* text, size_t length) {
       continue;
     }
     const std::string_view name = t.name_view();
-    if (name == "style") {
+    if (t.raw && name == "style") {
       if (!allowed_style_element(all, t)) blank(text, t.begin, t.close_end);
       continue;
     }
@@ -342,15 +376,17 @@ void strip_by_allowlist(char* text, size_t length) {
       const AttrRule* rule = a.name_long ? nullptr : attribute_rule(a.name);
       const std::string_view value = all.substr(a.value_begin, a.value_end - a.value_begin);
       bool keep = rule != nullptr;
-      if (keep && rule->kind == AttrKind::kLink) keep = url_allowed(value, UrlUse::kLink);
+      if (keep && (rule->kind == AttrKind::kLink || rule->kind == AttrKind::kFormAction)) {
+        keep = url_allowed(value, UrlUse::kLink);
+        action |= keep && rule->kind == AttrKind::kFormAction;
+      }
       if (keep && rule->kind == AttrKind::kImage) keep = url_allowed(value, UrlUse::kImage);
       if (keep && rule->kind == AttrKind::kStyle) keep = style_safe(value, true);
-      if (keep && rule->name == "action") action = true;
       if (!keep) blank(text, a.begin, a.end);
     }
     // A form without an address of its own would be sent to the interface.
-    if (name == "form" && !action) blank(text, t.begin, t.end);
-    if (name == "plaintext") return;  // the rest is text to the browser
+    if (name[0] == 'f' && name == "form" && !action) blank(text, t.begin, t.end);
+    if (t.raw && name == "plaintext") return;  // the rest is text to the browser
   }
 }
 

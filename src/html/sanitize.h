@@ -3,16 +3,22 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 namespace vex::html {
 
 // One fixed rule over text[0, limit) (see StripExecutableHTMLTag); true
 // when text changed.
-bool apply_rule(char* text, size_t limit, const char* open, const char* close, int count, const char* const* names,
-                const char* value, int value_length, int mode);
+// length is text's length; lts, when not null, lists in increasing order
+// the positions of "<" followed by the opening's first letter (blanked ones
+// may be among them); cut, when not null, receives where the text was cut.
+bool apply_rule(char* text, size_t length, size_t limit, const char* open, const char* close, int count,
+                const char* const* names, const char* value, int value_length, int mode,
+                const std::vector<size_t>* lts, size_t* cut);
 
-// Every fixed rule, repeated until none changes anything.
-void strip_fixed_rules(char* text);
+// Every fixed rule over the length bytes of text, repeated until none
+// changes anything; returns the text's length afterwards.
+size_t strip_fixed_rules(char* text, size_t length);
 
 // Blanks, in the first length bytes of text, every token the allowlist does
 // not know to be inert (see StripExecutableHTML).

@@ -4,7 +4,9 @@
 // applets, embedded objects, script styles and links, refresh headers and
 // the event handlers of anchors, images and the body.  They match text, not
 // tags; allowlist.cpp then reads the result as a browser does.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <string_view>
 
 #include "html/html_internal.h"
@@ -96,29 +98,68 @@ Found attribute_at(std::string_view element, size_t name_begin, size_t p) {
 
 }  // namespace
 
+// Occurrences of an opening text in increasing order: from the positions
+// of "<" followed by the opening's first letter, noted before the rules ran
+// (blanking never makes a new "<"), or by searching when none were noted.
+class Openings {
+ public:
+  Openings(std::string_view scope, std::string_view opening, const std::vector<size_t>* lts)
+      : scope_(scope), opening_(opening), lts_(lts) {}
+
+  // The first occurrence at or after from; npos when none.
+  size_t next(size_t from) {
+    if (lts_ == nullptr) return find_nocase(scope_, opening_, from);
+    if (index_ < lts_->size() && (*lts_)[index_] > from) index_ = 0;
+    const auto start = std::lower_bound(lts_->begin() + static_cast<long>(index_), lts_->end(), from);
+    for (index_ = static_cast<size_t>(start - lts_->begin()); index_ < lts_->size(); ++index_) {
+      const size_t at = (*lts_)[index_];
+      if (at + opening_.size() > scope_.size()) break;
+      if (scope_[at] == '<' && starts_with_nocase(scope_.substr(at), opening_)) {
+        return at;
+      }
+    }
+    return std::string_view::npos;
+  }
+
+ private:
+  std::string_view scope_;
+  std::string_view opening_;
+  const std::vector<size_t>* lts_;
+  size_t index_ = 0;
+};
+
 // apply_rule - one rule over text[0, limit); true when text changed.
-bool apply_rule(char* text, size_t limit, const char* open, const char* close, int count, const char* const* names,
-                const char* value, int value_length, int mode) {
-  const std::string_view all(text, strlen(text));
+bool apply_rule(char* text, size_t length, size_t limit, const char* open, const char* close, int count,
+                const char* const* names, const char* value, int value_length, int mode,
+                const std::vector<size_t>* lts, size_t* cut) {
+  const std::string_view all(text, length);
   if (limit > all.size()) limit = all.size();
   const std::string_view scope = all.substr(0, limit);
   const std::string_view opening(open);
   const std::string_view closing = close != nullptr ? std::string_view(close) : std::string_view(">");
   const std::string_view wanted = value != nullptr ? std::string_view(value) : std::string_view();
   const size_t compare = value_length < 0 ? wanted.size() : static_cast<size_t>(value_length);
+  Openings openings(scope, opening, lts);
+  // The rule's names, measured once.
+  constexpr int kMostNames = 16;
+  std::string_view name_views[kMostNames];
+  if (count > kMostNames) count = kMostNames;
+  for (int i = 0; i < count && names != nullptr; ++i) name_views[i] = names[i];
   bool changed = false;
-  for (size_t start = find_nocase(scope, opening); start != std::string_view::npos;) {
+  for (size_t start = openings.next(0); start != std::string_view::npos;) {
     // The element ends at its closing text, which must stand before the
     // limit: nothing after "<plaintext" is read or changed.
     const size_t close_at = find_nocase(scope, closing, start + opening.size());
     const size_t inner_end = close_at == std::string_view::npos ? scope.size() : close_at;
     const std::string_view element = scope.substr(0, inner_end);
     bool offends = count <= 0 || names == nullptr;
-    for (int i = 0; i < count && names != nullptr; ++i) {
-      const std::string_view name(names[i]);
-      for (size_t at = find_nocase(element, name, start + opening.size()); at != std::string_view::npos;
-           at = find_nocase(element, name, at + 1)) {
-        if (!is_html_space(element[at - 1])) continue;
+    // Every attribute name of the rule is tried at every position that
+    // follows white space; the order does not change what is blanked.
+    for (size_t at = start + opening.size(); at < element.size() && !(offends && mode != 1); ++at) {
+      if (!is_html_space(element[at - 1]) || is_html_space(element[at])) continue;
+      for (int i = 0; i < count && names != nullptr; ++i) {
+        const std::string_view name = name_views[i];
+        if (lower(element[at]) != lower(name[0]) || !starts_with_nocase(element.substr(at), name)) continue;
         if (mode == 0 && value == nullptr) {
           offends = true;
           break;
@@ -134,15 +175,16 @@ bool apply_rule(char* text, size_t limit, const char* open, const char* close, i
           blank(text, f.begin, f.end);
           changed = true;
         }
+        break;
       }
-      if (offends && mode != 1) break;
     }
     if (!offends) {
-      start = find_nocase(scope, opening, start + 1);
+      start = openings.next(start + 1);
       continue;
     }
     if (close_at == std::string_view::npos) {
       text[start] = '\0';  // an executable element left open: the rest goes
+      if (cut != nullptr) *cut = start;
       return true;
     }
     const size_t element_end = close_at + closing.size();
@@ -150,23 +192,64 @@ bool apply_rule(char* text, size_t limit, const char* open, const char* close, i
       blank(text, start, element_end);
       changed = true;
     }
-    start = find_nocase(scope, opening, element_end);
+    start = openings.next(element_end);
   }
   return changed;
 }
 
+// LessThans - the positions of "<" in a text, one list for each letter
+// that follows it (case ignored).
+struct LessThans {
+  std::vector<size_t> by_letter[26];
+
+  // The list for an opening text such as "<script", or nullptr when the
+  // opening is not "<" and a letter.
+  const std::vector<size_t>* of(std::string_view opening) const {
+    if (opening.size() < 2 || opening[0] != '<' || !is_alpha(opening[1])) return nullptr;
+    return &by_letter[lower(opening[1]) - 'a'];
+  }
+};
+
 // strip_fixed_rules - every fixed rule until none changes anything.
-void strip_fixed_rules(char* text) {
+size_t strip_fixed_rules(char* text, size_t length) {
+  LessThans lts;
+  bool noted = false;
+  try {
+    for (const char* p = text; (p = static_cast<const char*>(memchr(p, '<', length - (p - text)))) != nullptr; ++p) {
+      if (is_alpha(p[1])) lts.by_letter[lower(p[1]) - 'a'].push_back(static_cast<size_t>(p - text));
+    }
+    noted = true;
+  } catch (...) {
+    // Out of memory: the rules search the text instead.
+  }
+  size_t limit = std::string_view::npos;
+  if (noted) {
+    for (size_t at : lts.by_letter['p' - 'a']) {
+      if (starts_with_nocase(std::string_view(text + at, length - at), "<plaintext")) {
+        limit = at;
+        break;
+      }
+    }
+  } else {
+    limit = find_nocase(std::string_view(text, length), "<plaintext");
+  }
   for (bool changed = true; changed;) {
     changed = false;
     for (const Rule& r : kRules) {
-      // The limit moves when a rule cuts the text short.
-      const std::string_view all(text, strlen(text));
-      const size_t limit = find_nocase(all, "<plaintext");
-      changed |= apply_rule(text, limit == std::string_view::npos ? all.size() : limit, r.open, r.close, r.count,
-                            r.names, r.value, r.value_length, r.mode);
+      size_t cut = length;
+      if (!apply_rule(text, length, limit == std::string_view::npos ? length : limit, r.open, r.close, r.count,
+                      r.names, r.value, r.value_length, r.mode, noted ? lts.of(r.open) : nullptr, &cut)) {
+        continue;
+      }
+      changed = true;
+      // A rule that cut the text short moves the limit.
+      if (cut < length) {
+        length = cut;
+        if (limit != std::string_view::npos && limit >= length) limit = std::string_view::npos;
+      }
     }
   }
+  return length;
 }
 
 }  // namespace vex::html
@@ -178,13 +261,15 @@ int StripExecutableHTMLTag(char* text, const char* limit, const char* open, cons
   const size_t length = strlen(text);
   size_t end = length;
   if (limit != nullptr && limit >= text && limit < text + length) end = static_cast<size_t>(limit - text);
-  return vex::html::apply_rule(text, end, open, close, count, names, value, valueLength, mode) ? 1 : 0;
+  const bool changed = vex::html::apply_rule(text, length, end, open, close, count, names, value, valueLength, mode,
+                                             nullptr, nullptr);
+  return changed ? 1 : 0;
 }
 
 // StripExecutableHTML - make HTML inert in place, keeping its length.
 char* StripExecutableHTML(char* text) {
   if (text == nullptr) return text;
-  vex::html::strip_fixed_rules(text);
-  vex::html::strip_by_allowlist(text, strlen(text));
+  const size_t length = vex::html::strip_fixed_rules(text, strlen(text));
+  vex::html::strip_by_allowlist(text, length);
   return text;
 }

@@ -34,6 +34,8 @@ bool copy_name(std::string_view text, size_t from, size_t to, char (&out)[kToken
 
 // is_raw_text_element - elements whose content the tokenizer does not read as tags.
 bool is_raw_text_element(std::string_view name) {
+  // Most tags are none of these: the first letter settles it for them.
+  if (name.size() < 3 || std::string_view("sxintp").find(name[0]) == std::string_view::npos) return false;
   for (std::string_view raw : kRawTextElements) {
     if (name == raw) return true;
   }

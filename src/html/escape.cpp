@@ -83,7 +83,7 @@ using namespace vex::html;
 // CharToHTML - the HTML form of one byte.
 int CharToHTML(char ch, char* out, int lineBreaks) {
   const std::string_view form = html_form(static_cast<unsigned char>(ch), lineBreaks != 0, &ch);
-  memcpy(out, form.data(), form.size());
+  if (!form.empty()) memcpy(out, form.data(), form.size());
   out[form.size()] = '\0';
   return static_cast<int>(form.size());
 }

@@ -63,6 +63,7 @@ void BoundedOut::put(std::string_view text) {
   if (size_ < 1) return;
   const size_t room = static_cast<size_t>(size_ - 1 - length_);
   const size_t n = text.size() < room ? text.size() : room;
+  if (n == 0) return;
   memcpy(out_ + length_, text.data(), n);
   length_ += static_cast<int>(n);
   out_[length_] = '\0';

@@ -106,21 +106,23 @@ int EncodeTextToHTML(const char* text, int length, int addHead, const char* head
   GrowSink sink(buffer, capacity, used);
   if (addHead) sink.put(head != nullptr ? head : "<html><body>");
   const std::string_view all(text != nullptr ? text : "", static_cast<size_t>(length));
-  size_t run = 0;  // start of the pending run of letters and digits
+  // [run, i) is a run of letters and digits not written yet: words go out
+  // in one piece.
+  size_t run = 0;
   bool in_space = false;
   size_t i = 0;
-  auto flush = [&] {
-    sink.put(all.substr(run, i - run));
-  };
+  auto flush = [&] { sink.put(all.substr(run, i - run)); };
   while (i < all.size() && sink.error() == 0) {
     const char c = all[i];
-    if (is_alnum(c) && i > run && is_alnum(all[i - 1])) {
-      ++i;  // the run goes on
+    const bool word_start = i == 0 || !is_alnum(all[i - 1]);
+    if (is_alnum(c) && !word_start) {
+      ++i;
       continue;
     }
     flush();
+    run = i;
     bool web = false;
-    const size_t link = (i == 0 || !is_alnum(all[i - 1])) ? link_at(all.substr(i), linkFlags, &web) : 0;
+    const size_t link = word_start ? link_at(all.substr(i), linkFlags, &web) : 0;
     if (link > 0) {
       const std::string_view l = all.substr(i, link);
       if (web) {
@@ -130,6 +132,11 @@ int EncodeTextToHTML(const char* text, int length, int addHead, const char* head
       }
       i += link;
       run = i;
+      in_space = false;
+      continue;
+    }
+    if (is_alnum(c)) {  // a new word: it goes out with the run
+      ++i;
       in_space = false;
       continue;
     }

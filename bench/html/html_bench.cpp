@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "common/ratio_reporter.h"
+#include "html/sanitize.h"
 #include "html/tokenizer.h"
 #include "vex/html.h"
 
@@ -115,6 +116,34 @@ void BM_StripExecutableHTML(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(c.bytes));
 }
 BENCHMARK(BM_StripExecutableHTML)->Unit(benchmark::kMillisecond);
+
+// The two passes of the sanitiser apart, to show where its time goes.
+void BM_FixedRules(benchmark::State& state) {
+  const Corpus& c = corpus();
+  std::vector<char> scratch(c.largest + 1);
+  for (auto _ : state) {
+    for (const std::string& m : c.mails) {
+      memcpy(scratch.data(), m.c_str(), m.size() + 1);
+      benchmark::DoNotOptimize(vex::html::strip_fixed_rules(scratch.data(), m.size()));
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(c.bytes));
+}
+BENCHMARK(BM_FixedRules)->Unit(benchmark::kMillisecond);
+
+void BM_AllowlistPass(benchmark::State& state) {
+  const Corpus& c = corpus();
+  std::vector<char> scratch(c.largest + 1);
+  for (auto _ : state) {
+    for (const std::string& m : c.mails) {
+      memcpy(scratch.data(), m.c_str(), m.size() + 1);
+      vex::html::strip_by_allowlist(scratch.data(), m.size());
+      benchmark::DoNotOptimize(scratch.data());
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(c.bytes));
+}
+BENCHMARK(BM_AllowlistPass)->Unit(benchmark::kMillisecond);
 
 void BM_Tokenizer(benchmark::State& state) {
   const Corpus& c = corpus();

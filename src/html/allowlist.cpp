@@ -121,7 +121,7 @@ class NameTable {
   }
   const Entry* find(std::string_view name) const {
     for (size_t slot = hash(name) & (kSlots - 1); slots_[slot] != nullptr; slot = (slot + 1) & (kSlots - 1)) {
-      if (names_[slot] == name) return slots_[slot];
+      if (same_name(names_[slot], name)) return slots_[slot];
     }
     return nullptr;
   }
@@ -288,7 +288,7 @@ std::string css_normalised(std::string_view css) {
 bool allowed_style_element(std::string_view text, const Token& t) {
   for (const Attribute& a : t.attributes) {
     if (a.name_long) return false;
-    const std::string_view name(a.name);
+    const std::string_view name = a.name_view();
     const std::string_view value = text.substr(a.value_begin, a.value_end - a.value_begin);
     if (name == "media") continue;
     if (name == "type" && (value.empty() || starts_with_nocase(value, "text/css"))) continue;
@@ -373,7 +373,7 @@ void strip_by_allowlist(char* text, size_t length) {
     }
     bool action = false;
     for (const Attribute& a : t.attributes) {
-      const AttrRule* rule = a.name_long ? nullptr : attribute_rule(a.name);
+      const AttrRule* rule = a.name_long ? nullptr : attribute_rule(a.name_view());
       const std::string_view value = all.substr(a.value_begin, a.value_end - a.value_begin);
       bool keep = rule != nullptr;
       if (keep && (rule->kind == AttrKind::kLink || rule->kind == AttrKind::kFormAction)) {

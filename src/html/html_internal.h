@@ -23,6 +23,16 @@ inline int hex_value(char c) {
 // it into LF before tokenising).
 inline bool is_html_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
+// Equality of two short names without a call to memcmp (tag and attribute
+// names are a few bytes; the call would cost more than the comparison).
+inline bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // True when text starts with prefix, ASCII case ignored.
 inline bool starts_with_nocase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;

@@ -67,7 +67,7 @@ void rewrite_tag(std::string_view html, const Token& t, int link_flags, const ch
   if (name != "form") {
     const Attribute* href = nullptr;
     for (const Attribute& a : t.attributes) {
-      if (!a.name_long && std::string_view(a.name) == "href") {
+      if (!a.name_long && a.name_view() == "href") {
         href = &a;  // the browser takes the first
         break;
       }

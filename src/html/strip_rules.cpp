@@ -109,9 +109,12 @@ class Openings {
   // The first occurrence at or after from; npos when none.
   size_t next(size_t from) {
     if (lts_ == nullptr) return find_nocase(scope_, opening_, from);
-    if (index_ < lts_->size() && (*lts_)[index_] > from) index_ = 0;
-    const auto start = std::lower_bound(lts_->begin() + static_cast<long>(index_), lts_->end(), from);
-    for (index_ = static_cast<size_t>(start - lts_->begin()); index_ < lts_->size(); ++index_) {
+    // Searches move forward: walk on from the last place, back only when asked.
+    if (index_ > 0 && (*lts_)[index_ - 1] >= from) {
+      index_ = static_cast<size_t>(std::lower_bound(lts_->begin(), lts_->end(), from) - lts_->begin());
+    }
+    while (index_ < lts_->size() && (*lts_)[index_] < from) ++index_;
+    for (; index_ < lts_->size(); ++index_) {
       const size_t at = (*lts_)[index_];
       if (at + opening_.size() > scope_.size()) break;
       if (scope_[at] == '<' && starts_with_nocase(scope_.substr(at), opening_)) {
@@ -127,6 +130,18 @@ class Openings {
   const std::vector<size_t>* lts_;
   size_t index_ = 0;
 };
+
+// next_candidate - the next position from from where an attribute name may
+// start: any position, or with letter set only one holding that letter in
+// either case.
+size_t next_candidate(std::string_view element, size_t from, char letter) {
+  if (letter == 0 || from >= element.size()) return from;
+  const size_t n = element.size() - from;
+  const void* low = memchr(element.data() + from, letter, n);
+  const void* up = memchr(element.data() + from, letter - ('a' - 'A'), n);
+  const char* hit = static_cast<const char*>(low == nullptr ? up : (up == nullptr || low < up ? low : up));
+  return hit == nullptr ? element.size() : static_cast<size_t>(hit - element.data());
+}
 
 // apply_rule - one rule over text[0, limit); true when text changed.
 bool apply_rule(char* text, size_t length, size_t limit, const char* open, const char* close, int count,
@@ -144,7 +159,17 @@ bool apply_rule(char* text, size_t length, size_t limit, const char* open, const
   constexpr int kMostNames = 16;
   std::string_view name_views[kMostNames];
   if (count > kMostNames) count = kMostNames;
-  for (int i = 0; i < count && names != nullptr; ++i) name_views[i] = names[i];
+  char shared_first = 0;
+  for (int i = 0; i < count && names != nullptr; ++i) {
+    name_views[i] = names[i];
+    if (name_views[i].empty()) {
+      count = i;  // an empty name would match everywhere; the list ends there
+      break;
+    }
+    const char first = lower(name_views[i][0]);
+    shared_first = i == 0 ? first : (first == shared_first ? shared_first : '\0');
+  }
+  if (!is_alpha(shared_first)) shared_first = 0;
   bool changed = false;
   for (size_t start = openings.next(0); start != std::string_view::npos;) {
     // The element ends at its closing text, which must stand before the
@@ -154,8 +179,10 @@ bool apply_rule(char* text, size_t length, size_t limit, const char* open, const
     const std::string_view element = scope.substr(0, inner_end);
     bool offends = count <= 0 || names == nullptr;
     // Every attribute name of the rule is tried at every position that
-    // follows white space; the order does not change what is blanked.
-    for (size_t at = start + opening.size(); at < element.size() && !(offends && mode != 1); ++at) {
+    // follows white space; the order does not change what is blanked.  When
+    // the names share their first letter only that letter is looked for.
+    for (size_t at = next_candidate(element, start + opening.size(), shared_first);
+         at < element.size() && !(offends && mode != 1); at = next_candidate(element, at + 1, shared_first)) {
       if (!is_html_space(element[at - 1]) || is_html_space(element[at])) continue;
       for (int i = 0; i < count && names != nullptr; ++i) {
         const std::string_view name = name_views[i];

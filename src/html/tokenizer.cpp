@@ -18,15 +18,18 @@ namespace {
 constexpr std::string_view kRawTextElements[] = {"script",   "style",    "xmp",   "iframe",   "noembed",
                                                  "noframes", "noscript", "title", "textarea", "plaintext"};
 
-// copy_name - the lower-cased name of [from, to) into out; false when long.
-bool copy_name(std::string_view text, size_t from, size_t to, char (&out)[kTokenNameMax + 1]) {
+// copy_name - the lower-cased name of [from, to) into out and its length
+// (0 for a long one); false when long.
+bool copy_name(std::string_view text, size_t from, size_t to, char (&out)[kTokenNameMax + 1], size_t& length) {
   const size_t n = to - from;
   if (n > kTokenNameMax) {
     out[0] = '\0';
+    length = 0;
     return false;
   }
   for (size_t i = 0; i < n; ++i) out[i] = lower(text[from + i]);
   out[n] = '\0';
+  length = n;
   return true;
 }
 
@@ -37,7 +40,7 @@ bool is_raw_text_element(std::string_view name) {
   // Most tags are none of these: the first letter settles it for them.
   if (name.size() < 3 || std::string_view("sxintp").find(name[0]) == std::string_view::npos) return false;
   for (std::string_view raw : kRawTextElements) {
-    if (name == raw) return true;
+    if (same_name(name, raw)) return true;
   }
   return false;
 }
@@ -98,6 +101,7 @@ void Tokenizer::read_bogus(Token& token, size_t lt, size_t from) {
   token.raw = false;
   token.attributes.clear();
   token.name[0] = '\0';
+  token.name_length = 0;
   const void* gt = memchr(text_.data() + from, '>', text_.size() - from);
   // A comment left open at the end still swallows the rest of the text.
   token.complete = true;
@@ -113,6 +117,7 @@ void Tokenizer::read_comment(Token& token, size_t lt) {
   token.raw = false;
   token.attributes.clear();
   token.name[0] = '\0';
+  token.name_length = 0;
   token.complete = true;
   size_t p = lt + 4;
   const std::string_view t = text_;
@@ -175,7 +180,7 @@ void Tokenizer::read_tag(Token& token, size_t lt, bool end_tag) {
   const size_t name_begin = p;
   while (p < n && !is_html_space(t[p]) && t[p] != '/' && t[p] != '>') ++p;
   token.name_end = p;
-  token.name_long = !copy_name(t, name_begin, p, token.name);
+  token.name_long = !copy_name(t, name_begin, p, token.name, token.name_length);
 
   // Before attribute name, attribute name, after attribute name, before
   // attribute value, the three value states, after a quoted value and
@@ -203,7 +208,7 @@ void Tokenizer::read_tag(Token& token, size_t lt, bool end_tag) {
     ++p;  // the first character belongs to the name even when it is "="
     while (p < n && !is_html_space(t[p]) && t[p] != '/' && t[p] != '>' && t[p] != '=') ++p;
     a.name_end = p;
-    a.name_long = !copy_name(t, a.begin, p, a.name);
+    a.name_long = !copy_name(t, a.begin, p, a.name, a.name_length);
     a.value_begin = a.value_end = a.end = p;
     size_t q = p;
     while (q < n && is_html_space(t[q])) ++q;

@@ -28,6 +28,9 @@ struct Attribute {
   char quote = 0;  // '"', '\'' or 0
   char name[kTokenNameMax + 1] = {};
   bool name_long = false;
+  size_t name_length = 0;
+
+  std::string_view name_view() const { return std::string_view(name, name_length); }
 };
 
 enum class TokenKind {
@@ -46,6 +49,7 @@ struct Token {
   size_t name_end = 0;  // after the tag name
   char name[kTokenNameMax + 1] = {};
   bool name_long = false;
+  size_t name_length = 0;
   std::vector<Attribute> attributes;
   // Start tags of elements whose content is raw text (script, style,
   // textarea ...): the content is [end, raw_end) and the end tag
@@ -55,7 +59,7 @@ struct Token {
   size_t raw_end = 0;
   size_t close_end = 0;
 
-  std::string_view name_view() const { return name_long ? std::string_view() : std::string_view(name); }
+  std::string_view name_view() const { return std::string_view(name, name_length); }
 };
 
 class Tokenizer {

@@ -103,6 +103,8 @@ constexpr char kNonAscii = '\x80';
 // URLs are judged by their start: a scheme must show within this many
 // decoded characters, or the URL fails.
 constexpr size_t kSchemeWindow = 512;
+// After the scheme's ":" this many characters hold any media type allowed.
+constexpr size_t kMediaTypeWindow = 40;
 
 // known_element - whether the element (lower-case name) may stay.
 // NameTable - names found by one hash probe: every tag and attribute of a
@@ -249,11 +251,11 @@ bool decoded_scheme_allowed(std::string_view url, UrlUse use) {
   return mime.substr(0, 6) == "image/" && in_list(mime.substr(6), kRasterTypes);
 }
 
-// css_normalised - style text with comments dropped, escapes decoded, ASCII
+// css_normalise - style text with comments dropped, escapes decoded, ASCII
 // lower-cased and white space and controls removed, so that "exp/**/res\73
-// ion (" reads as "expression(".
-std::string css_normalised(std::string_view css) {
-  std::string flat(css.size(), '\0');
+// ion (" reads as "expression(".  out holds css.size() bytes; returns the
+// length written.
+size_t css_normalise(std::string_view css, char* out) {
   size_t n = 0;
   for (size_t i = 0; i < css.size();) {
     char c = css[i];
@@ -278,10 +280,24 @@ std::string css_normalised(std::string_view css) {
       ++i;
     }
     if (static_cast<unsigned char>(c) <= ' ') continue;
-    flat[n++] = lower(c);
+    out[n++] = lower(c);
   }
-  flat.resize(n);
-  return flat;
+  return n;
+}
+
+// flat_style_safe - the checks on normalised style text.
+bool flat_style_safe(std::string_view flat) {
+  for (std::string_view danger : kStyleDanger) {
+    if (flat.find(danger) != std::string_view::npos) return false;
+  }
+  // Every url() must name an address an image may have.
+  for (size_t at = flat.find("url("); at != std::string_view::npos; at = flat.find("url(", at + 4)) {
+    std::string_view arg = flat.substr(at + 4);
+    arg = arg.substr(0, arg.find(')'));
+    while (!arg.empty() && (arg.front() == '"' || arg.front() == '\'')) arg.remove_prefix(1);
+    if (!decoded_scheme_allowed(arg, UrlUse::kImage)) return false;
+  }
+  return true;
 }
 
 // allowed_style_element - a style element whose attributes and text are safe.
@@ -308,19 +324,30 @@ void blank(char* text, size_t from, size_t to) {
 bool url_allowed(std::string_view value, UrlUse use) {
   char decoded[kSchemeWindow];
   size_t n = 0;
+  size_t colon = kSchemeWindow;
+  // The scheme, and for data: the media type, is all that is judged: the
+  // rest of a long address need not be decoded.
   decode_references(value, [&](char c) {
+    if (c == ':' && colon == kSchemeWindow) colon = n;
     decoded[n++] = c;
-    return n < sizeof decoded;
+    return n < sizeof decoded && n < colon + kMediaTypeWindow;
   });
   return decoded_scheme_allowed(std::string_view(decoded, n), use);
 }
 
 // style_safe - no script, binding or import in style text.
 bool style_safe(std::string_view css, bool attribute) {
+  // Most style attributes are short and hold no reference: they are checked
+  // on the stack.
+  constexpr size_t kShortStyle = 1024;
+  const bool references = attribute && css.find('&') != std::string_view::npos;
+  if (!references && css.size() <= kShortStyle) {
+    char flat[kShortStyle];
+    return flat_style_safe(std::string_view(flat, css_normalise(css, flat)));
+  }
   try {
     std::string text;
-    // Only a value with a reference needs decoding first.
-    if (attribute && css.find('&') != std::string_view::npos) {
+    if (references) {
       text.reserve(css.size());
       decode_references(css, [&](char c) {
         text.push_back(c);
@@ -328,18 +355,9 @@ bool style_safe(std::string_view css, bool attribute) {
       });
       css = text;
     }
-    const std::string flat = css_normalised(css);
-    for (std::string_view danger : kStyleDanger) {
-      if (flat.find(danger) != std::string::npos) return false;
-    }
-    // Every url() must name an address an image may have.
-    for (size_t at = flat.find("url("); at != std::string::npos; at = flat.find("url(", at + 4)) {
-      std::string_view arg = std::string_view(flat).substr(at + 4);
-      arg = arg.substr(0, arg.find(')'));
-      while (!arg.empty() && (arg.front() == '"' || arg.front() == '\'')) arg.remove_prefix(1);
-      if (!decoded_scheme_allowed(arg, UrlUse::kImage)) return false;
-    }
-    return true;
+    std::string flat(css.size(), '\0');
+    flat.resize(css_normalise(css, flat.data()));
+    return flat_style_safe(flat);
   } catch (...) {
     return false;  // out of memory: what could not be read does not stay
   }

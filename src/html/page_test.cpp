@@ -59,6 +59,7 @@ TEST(EncodeTextToHTML, TextLinesAndSpaces) {
       {"mail mailto:ann@x.org, now", kLinkMailto, 0,
        "mail <a title=\"ann@x.org\" href=\"c?mailto=ann@x.org\" target=\"w\">ann@x.org</a>&#044; now<br><br>"},
       {"sms:12345", kLinkMailto, 0, "sms:12345<br><br>"},
+      {"sms:1&2", kLinkSms, 0, "sms:1&amp;2<br><br>"},  // too short for the action page
       {"http://", kLinkWeb, 0, "http://<br><br>"},
   };
   for (const Case& c : cases) {

@@ -82,9 +82,16 @@ int put_action_link(std::string_view link, const char* action_base, const char* 
   } else {
     memcpy(copy, link.data(), link.size());
     copy[link.size()] = '\0';
-    const int n = ActionURLSprintf(out, static_cast<int>(size), copy, action_base, target);
-    sink.put(std::string_view(out, strlen(out)));
-    (void)n;
+    if (ActionURLSprintf(out, static_cast<int>(size), copy, action_base, target) > 0) {
+      sink.put(std::string_view(out, strlen(out)));
+    } else {
+      // Too short for the action page ("sms:1"): shown as text.
+      char piece[64 * kAttributeEscapeMax];
+      for (size_t i = 0; i < link.size(); i += 64) {
+        const int n = attribute_escape(link.substr(i, 64), piece, sizeof piece);
+        sink.put(std::string_view(piece, static_cast<size_t>(n)));
+      }
+    }
   }
   free(copy);
   free(out);

@@ -242,8 +242,15 @@ size_t strip_fixed_rules(char* text, size_t length) {
   LessThans lts;
   bool noted = false;
   try {
+    // Only the letters that begin a rule's opening (and "<plaintext") are
+    // noted: table cells, divisions and fonts are most of a mail's tags.
+    bool wanted[26] = {};
+    wanted['p' - 'a'] = true;
+    for (const Rule& r : kRules) wanted[lower(r.open[1]) - 'a'] = true;
     for (const char* p = text; (p = static_cast<const char*>(memchr(p, '<', length - (p - text)))) != nullptr; ++p) {
-      if (is_alpha(p[1])) lts.by_letter[lower(p[1]) - 'a'].push_back(static_cast<size_t>(p - text));
+      if (is_alpha(p[1]) && wanted[lower(p[1]) - 'a']) {
+        lts.by_letter[lower(p[1]) - 'a'].push_back(static_cast<size_t>(p - text));
+      }
     }
     noted = true;
   } catch (...) {

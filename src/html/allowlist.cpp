@@ -1,0 +1,411 @@
+// allowlist.cpp - what HTML mail may keep, decided on the browser's tokens.
+//
+// The fixed rules match text and miss what a browser reads differently:
+// handlers on other elements, unquoted values, "/" between attributes,
+// javascript: links written with character references or split by white
+// space, frames, forms, base and meta elements, SVG and MathML.  This pass
+// reads the text as the browser's tokenizer does and keeps only elements and
+// attributes known to be inert; everything else is overwritten with spaces,
+// so the text keeps its length and the browser sees the same tokens minus
+// the blanked ones.  An element that is not kept loses only its tags - its
+// content is then ordinary text to the browser too - except an element whose
+// content is raw text (script, textarea, ...), which goes whole.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "html/html_internal.h"
+#include "html/sanitize.h"
+#include "html/tokenizer.h"
+
+namespace vex::html {
+namespace {
+
+// Elements of mail text and layout.  No element that runs script, loads a
+// frame, plug-in or another document, changes the page's address, base,
+// refresh or namespace (svg, math), or starts a select or template (which
+// make the browser ignore later start tags).
+constexpr std::string_view kElements[] = {
+    "a",       "abbr",   "acronym",  "address", "area",     "article", "aside",   "b",      "bdi",     "bdo",
+    "big",     "blockquote", "body", "br",      "button",   "caption", "center",  "cite",   "code",    "col",
+    "colgroup", "dd",    "del",      "details", "dfn",      "dir",     "div",     "dl",     "dt",      "em",
+    "fieldset", "figcaption", "figure", "font", "footer",   "form",    "h1",      "h2",     "h3",      "h4",
+    "h5",      "h6",     "head",     "header",  "hr",       "html",    "i",       "img",    "input",   "ins",
+    "kbd",     "label",  "legend",   "li",      "main",     "map",     "mark",    "menu",   "nav",     "nobr",
+    "ol",      "p",      "plaintext", "pre",    "q",        "s",       "samp",    "section", "small",  "span",
+    "strike",  "strong", "style",    "sub",     "summary",  "sup",     "table",   "tbody",  "td",      "tfoot",
+    "th",      "thead",  "time",     "tr",      "tt",       "u",       "ul",      "var",    "wbr",
+};
+
+enum class AttrKind { kPlain, kLink, kImage, kStyle, kFormAction };
+
+struct AttrRule {
+  std::string_view name;
+  AttrKind kind;
+};
+
+// Presentation and structure only: no handlers, no id or name (they let mail
+// replace the interface's own globals), no target or rel (the link rewriter
+// sets its own), no srcset, formaction, xlink:href or other URL holders the
+// checks below do not read.
+constexpr AttrRule kAttributes[] = {
+    {"abbr", AttrKind::kPlain},        {"action", AttrKind::kFormAction},       {"align", AttrKind::kPlain},
+    {"alink", AttrKind::kPlain},       {"alt", AttrKind::kPlain},         {"axis", AttrKind::kPlain},
+    {"background", AttrKind::kImage},  {"bgcolor", AttrKind::kPlain},     {"border", AttrKind::kPlain},
+    {"bordercolor", AttrKind::kPlain}, {"cellpadding", AttrKind::kPlain}, {"cellspacing", AttrKind::kPlain},
+    {"char", AttrKind::kPlain},        {"charoff", AttrKind::kPlain},     {"checked", AttrKind::kPlain},
+    {"cite", AttrKind::kLink},         {"class", AttrKind::kPlain},       {"clear", AttrKind::kPlain},
+    {"color", AttrKind::kPlain},       {"cols", AttrKind::kPlain},        {"colspan", AttrKind::kPlain},
+    {"compact", AttrKind::kPlain},     {"coords", AttrKind::kPlain},      {"datetime", AttrKind::kPlain},
+    {"dir", AttrKind::kPlain},         {"disabled", AttrKind::kPlain},    {"enctype", AttrKind::kPlain},
+    {"face", AttrKind::kPlain},        {"frame", AttrKind::kPlain},       {"headers", AttrKind::kPlain},
+    {"height", AttrKind::kPlain},      {"href", AttrKind::kLink},         {"hspace", AttrKind::kPlain},
+    {"label", AttrKind::kPlain},       {"lang", AttrKind::kPlain},        {"link", AttrKind::kPlain},
+    {"maxlength", AttrKind::kPlain},   {"media", AttrKind::kPlain},       {"method", AttrKind::kPlain},
+    {"noshade", AttrKind::kPlain},     {"nowrap", AttrKind::kPlain},      {"open", AttrKind::kPlain},
+    {"readonly", AttrKind::kPlain},    {"rows", AttrKind::kPlain},        {"rowspan", AttrKind::kPlain},
+    {"rules", AttrKind::kPlain},       {"scope", AttrKind::kPlain},       {"shape", AttrKind::kPlain},
+    {"size", AttrKind::kPlain},        {"span", AttrKind::kPlain},        {"src", AttrKind::kImage},
+    {"start", AttrKind::kPlain},       {"style", AttrKind::kStyle},       {"summary", AttrKind::kPlain},
+    {"text", AttrKind::kPlain},        {"title", AttrKind::kPlain},       {"type", AttrKind::kPlain},
+    {"valign", AttrKind::kPlain},      {"value", AttrKind::kPlain},       {"vlink", AttrKind::kPlain},
+    {"vspace", AttrKind::kPlain},      {"width", AttrKind::kPlain},
+};
+
+constexpr std::string_view kLinkSchemes[] = {"http", "https", "mailto", "cid", "sms", "pager"};
+constexpr std::string_view kImageSchemes[] = {"http", "https", "cid"};
+constexpr std::string_view kRasterTypes[] = {"png", "gif", "jpeg", "jpg", "pjpeg", "webp", "bmp", "x-icon", "avif"};
+
+// Style text that can run script (expression(), javascript: and vbscript:
+// addresses), attach behaviour (behavior, -moz-binding) or pull in other
+// sheets (@import).
+constexpr std::string_view kStyleDanger[] = {"expression(", "javascript:", "vbscript:", "livescript:",
+                                             "-moz-binding", "behavior:", "behaviour:", "@import", "</"};
+
+// Named references the checks decode (with their ";"); an unknown one is
+// left as text, which fails every scheme check.
+struct NamedRef {
+  std::string_view name;
+  char c;
+};
+constexpr NamedRef kNamedRefs[] = {
+    {"amp", '&'},   {"lt", '<'},     {"gt", '>'},      {"quot", '"'},  {"apos", '\''},   {"colon", ':'},
+    {"Tab", '\t'},  {"NewLine", '\n'}, {"lpar", '('},  {"rpar", ')'},  {"sol", '/'},     {"bsol", '\\'},
+    {"semi", ';'},  {"comma", ','},  {"period", '.'},  {"excl", '!'},  {"num", '#'},     {"percnt", '%'},
+    {"equals", '='}, {"plus", '+'},  {"lowbar", '_'},  {"hyphen", '-'}, {"dash", '-'},   {"ast", '*'},
+    {"commat", '@'}, {"lsqb", '['},  {"rsqb", ']'},    {"lbrace", '{'}, {"rbrace", '}'}, {"quest", '?'},
+};
+// Names the browser also decodes without ";" in attribute values.
+constexpr std::string_view kLegacyRefs[] = {"amp", "lt", "gt", "quot"};
+
+// A byte standing for any character above ASCII: it matches no scheme.
+constexpr char kNonAscii = '\x80';
+// URLs are judged by their start: a scheme must show within this many
+// decoded characters, or the URL fails.
+constexpr size_t kSchemeWindow = 512;
+// After the scheme's ":" this many characters hold any media type allowed.
+constexpr size_t kMediaTypeWindow = 40;
+
+// known_element - whether the element (lower-case name) may stay.
+// NameTable - names found by one hash probe: every tag and attribute of a
+// mail is looked up, so a lookup must not cost a search.
+template <typename Entry>
+class NameTable {
+ public:
+  template <size_t N, typename Key>
+  NameTable(const Entry (&entries)[N], Key key) {
+    for (const Entry& e : entries) {
+      size_t slot = hash(key(e)) & (kSlots - 1);
+      while (slots_[slot] != nullptr) slot = (slot + 1) & (kSlots - 1);
+      slots_[slot] = &e;
+      names_[slot] = key(e);
+    }
+  }
+  const Entry* find(std::string_view name) const {
+    for (size_t slot = hash(name) & (kSlots - 1); slots_[slot] != nullptr; slot = (slot + 1) & (kSlots - 1)) {
+      if (same_name(names_[slot], name)) return slots_[slot];
+    }
+    return nullptr;
+  }
+
+ private:
+  static constexpr size_t kSlots = 512;  // well above twice the longest list
+  static size_t hash(std::string_view s) {
+    size_t h = 2166136261u;
+    for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h ^ (h >> 9);
+  }
+  const Entry* slots_[kSlots] = {};
+  std::string_view names_[kSlots];
+};
+
+bool known_element(std::string_view name) {
+  static const NameTable<std::string_view> table(kElements, [](std::string_view e) { return e; });
+  return table.find(name) != nullptr;
+}
+
+// attribute_rule - the rule of an attribute (lower-case name), or nullptr.
+const AttrRule* attribute_rule(std::string_view name) {
+  static const NameTable<AttrRule> table(kAttributes, [](const AttrRule& r) { return r.name; });
+  return table.find(name);
+}
+
+// decode_references - an attribute value as the browser hands it on, its
+// character references decoded (ASCII only: other characters become
+// kNonAscii), passed on one byte at a time until emit returns false.
+template <typename Emit>
+void decode_references(std::string_view v, Emit emit) {
+  for (size_t i = 0; i < v.size();) {
+    if (v[i] != '&') {
+      if (!emit(v[i])) return;
+      ++i;
+      continue;
+    }
+    if (i + 1 < v.size() && v[i + 1] == '#') {
+      size_t j = i + 2;
+      const bool hex = j < v.size() && (v[j] == 'x' || v[j] == 'X');
+      if (hex) ++j;
+      const size_t digits = j;
+      unsigned long code = 0;
+      while (j < v.size() && (hex ? hex_value(v[j]) >= 0 : is_digit(v[j]))) {
+        if (code < 0x110000) code = code * (hex ? 16 : 10) + static_cast<unsigned>(hex_value(v[j]));
+        ++j;
+      }
+      if (j > digits) {
+        if (j < v.size() && v[j] == ';') ++j;
+        // NUL, surrogates and numbers past Unicode become U+FFFD; 128 to
+        // 159 become windows-1252 letters: none of them ASCII.
+        const bool ascii = code >= 1 && code < 0x80;
+        if (!emit(ascii ? static_cast<char>(code) : kNonAscii)) return;
+        i = j;
+        continue;
+      }
+    } else {
+      size_t j = i + 1;
+      while (j < v.size() && is_alnum(v[j])) ++j;
+      const std::string_view name = v.substr(i + 1, j - i - 1);
+      const bool semicolon = j < v.size() && v[j] == ';';
+      const NamedRef* hit = nullptr;
+      if (semicolon) {
+        for (const NamedRef& r : kNamedRefs) {
+          if (r.name == name) hit = &r;
+        }
+      } else if (j >= v.size() || v[j] != '=') {
+        for (size_t k = 0; k < std::size(kLegacyRefs) && hit == nullptr; ++k) {
+          if (name == kLegacyRefs[k]) hit = &kNamedRefs[k];
+        }
+      }
+      if (hit != nullptr) {
+        if (!emit(hit->c)) return;
+        i = j + (semicolon ? 1 : 0);
+        continue;
+      }
+    }
+    if (!emit('&')) return;
+    ++i;
+  }
+}
+
+// in_list - whether word is one of list.
+template <size_t N>
+bool in_list(std::string_view word, const std::string_view (&list)[N]) {
+  return std::find(std::begin(list), std::end(list), word) != std::end(list);
+}
+
+// decoded_scheme_allowed - the URL parser's view: tabs and line breaks
+// removed anywhere, controls and spaces trimmed at the front, then a scheme
+// of letters, digits, "+", "-" and "." before ":".  A URL without a scheme
+// (relative to the interface's own pages) is refused too.
+bool decoded_scheme_allowed(std::string_view url, UrlUse use) {
+  char scheme[16];
+  size_t n = 0;
+  size_t i = 0;
+  auto skip_tab_newline = [&] {
+    while (i < url.size() && (url[i] == '\t' || url[i] == '\n' || url[i] == '\r')) ++i;
+  };
+  while (i < url.size() && static_cast<unsigned char>(url[i]) <= ' ') ++i;
+  for (;; ++i) {
+    skip_tab_newline();
+    if (i >= url.size()) return false;
+    const char c = url[i];
+    if (c == ':') break;
+    if (!(is_alnum(c) || c == '+' || c == '-' || c == '.') || n + 1 >= sizeof scheme) return false;
+    scheme[n++] = lower(c);
+  }
+  const std::string_view s(scheme, n);
+  if (use == UrlUse::kLink) return in_list(s, kLinkSchemes);
+  if (in_list(s, kImageSchemes)) return true;
+  if (s != "data") return false;
+  // data:image/<raster type> then ";" or ",".
+  char type[32];
+  size_t t = 0;
+  for (++i;; ++i) {
+    skip_tab_newline();
+    if (i >= url.size()) return false;
+    const char c = lower(url[i]);
+    if (c == ';' || c == ',') break;
+    if (t + 1 >= sizeof type) return false;
+    type[t++] = c;
+  }
+  const std::string_view mime(type, t);
+  return mime.substr(0, 6) == "image/" && in_list(mime.substr(6), kRasterTypes);
+}
+
+// css_normalise - style text with comments dropped, escapes decoded, ASCII
+// lower-cased and white space and controls removed, so that "exp/**/res\73
+// ion (" reads as "expression(".  out holds css.size() bytes; returns the
+// length written.
+size_t css_normalise(std::string_view css, char* out) {
+  size_t n = 0;
+  for (size_t i = 0; i < css.size();) {
+    char c = css[i];
+    if (c == '/' && i + 1 < css.size() && css[i + 1] == '*') {
+      const size_t close = css.find("*/", i + 2);
+      i = close == std::string_view::npos ? css.size() : close + 2;
+      continue;
+    }
+    if (c == '\\' && i + 1 < css.size()) {
+      size_t j = i + 1;
+      unsigned long code = 0;
+      while (j < css.size() && j < i + 7 && hex_value(css[j]) >= 0) code = code * 16 + hex_value(css[j++]);
+      if (j > i + 1) {
+        if (j < css.size() && is_html_space(css[j])) ++j;
+        c = code >= 1 && code < 0x80 ? static_cast<char>(code) : kNonAscii;
+        i = j;
+      } else {
+        c = css[i + 1];
+        i += 2;
+      }
+    } else {
+      ++i;
+    }
+    if (static_cast<unsigned char>(c) <= ' ') continue;
+    out[n++] = lower(c);
+  }
+  return n;
+}
+
+// flat_style_safe - the checks on normalised style text.
+bool flat_style_safe(std::string_view flat) {
+  for (std::string_view danger : kStyleDanger) {
+    if (flat.find(danger) != std::string_view::npos) return false;
+  }
+  // Every url() must name an address an image may have.
+  for (size_t at = flat.find("url("); at != std::string_view::npos; at = flat.find("url(", at + 4)) {
+    std::string_view arg = flat.substr(at + 4);
+    arg = arg.substr(0, arg.find(')'));
+    while (!arg.empty() && (arg.front() == '"' || arg.front() == '\'')) arg.remove_prefix(1);
+    if (!decoded_scheme_allowed(arg, UrlUse::kImage)) return false;
+  }
+  return true;
+}
+
+// allowed_style_element - a style element whose attributes and text are safe.
+bool allowed_style_element(std::string_view text, const Token& t) {
+  for (const Attribute& a : t.attributes) {
+    if (a.name_long) return false;
+    const std::string_view name = a.name_view();
+    const std::string_view value = text.substr(a.value_begin, a.value_end - a.value_begin);
+    if (name == "media") continue;
+    if (name == "type" && (value.empty() || starts_with_nocase(value, "text/css"))) continue;
+    return false;
+  }
+  return style_safe(text.substr(t.end, t.raw_end - t.end), false);
+}
+
+// blank - overwrite [from, to) with spaces.
+void blank(char* text, size_t from, size_t to) {
+  if (to > from) memset(text + from, ' ', to - from);
+}
+
+}  // namespace
+
+// url_allowed - the scheme check on an attribute value as written.
+bool url_allowed(std::string_view value, UrlUse use) {
+  char decoded[kSchemeWindow];
+  size_t n = 0;
+  size_t colon = kSchemeWindow;
+  // The scheme, and for data: the media type, is all that is judged: the
+  // rest of a long address need not be decoded.
+  decode_references(value, [&](char c) {
+    if (c == ':' && colon == kSchemeWindow) colon = n;
+    decoded[n++] = c;
+    return n < sizeof decoded && n < colon + kMediaTypeWindow;
+  });
+  return decoded_scheme_allowed(std::string_view(decoded, n), use);
+}
+
+// style_safe - no script, binding or import in style text.
+bool style_safe(std::string_view css, bool attribute) {
+  // Most style attributes are short and hold no reference: they are checked
+  // on the stack.
+  constexpr size_t kShortStyle = 1024;
+  const bool references = attribute && css.find('&') != std::string_view::npos;
+  if (!references && css.size() <= kShortStyle) {
+    char flat[kShortStyle];
+    return flat_style_safe(std::string_view(flat, css_normalise(css, flat)));
+  }
+  try {
+    std::string text;
+    if (references) {
+      text.reserve(css.size());
+      decode_references(css, [&](char c) {
+        text.push_back(c);
+        return true;
+      });
+      css = text;
+    }
+    std::string flat(css.size(), '\0');
+    flat.resize(css_normalise(css, flat.data()));
+    return flat_style_safe(flat);
+  } catch (...) {
+    return false;  // out of memory: what could not be read does not stay
+  }
+}
+
+// strip_by_allowlist - blank every token not known to be inert.
+void strip_by_allowlist(char* text, size_t length) {
+  const std::string_view all(text, length);
+  Tokenizer tokenizer(all);
+  Token t;
+  while (tokenizer.next(t)) {
+    if (t.kind == TokenKind::kComment || t.kind == TokenKind::kDeclaration) {
+      // Comments are inert, but the text inside them is not inert to callers
+      // that cut or search the page as text.
+      blank(text, t.begin, t.end);
+      continue;
+    }
+    const bool known = !t.name_long && known_element(t.name_view());
+    if (t.kind == TokenKind::kEndTag) {
+      if (!known || !t.complete) blank(text, t.begin, t.end);
+      continue;
+    }
+    if (!known || !t.complete) {
+      blank(text, t.begin, t.raw ? t.close_end : t.end);
+      continue;
+    }
+    const std::string_view name = t.name_view();
+    if (t.raw && name == "style") {
+      if (!allowed_style_element(all, t)) blank(text, t.begin, t.close_end);
+      continue;
+    }
+    bool action = false;
+    for (const Attribute& a : t.attributes) {
+      const AttrRule* rule = a.name_long ? nullptr : attribute_rule(a.name_view());
+      const std::string_view value = all.substr(a.value_begin, a.value_end - a.value_begin);
+      bool keep = rule != nullptr;
+      if (keep && (rule->kind == AttrKind::kLink || rule->kind == AttrKind::kFormAction)) {
+        keep = url_allowed(value, UrlUse::kLink);
+        action |= keep && rule->kind == AttrKind::kFormAction;
+      }
+      if (keep && rule->kind == AttrKind::kImage) keep = url_allowed(value, UrlUse::kImage);
+      if (keep && rule->kind == AttrKind::kStyle) keep = style_safe(value, true);
+      if (!keep) blank(text, a.begin, a.end);
+    }
+    // A form without an address of its own would be sent to the interface.
+    if (name[0] == 'f' && name == "form" && !action) blank(text, t.begin, t.end);
+    if (t.raw && name == "plaintext") return;  // the rest is text to the browser
+  }
+}
+
+}  // namespace vex::html

@@ -1,0 +1,309 @@
+// strip_rules.cpp - the fixed rules that blank executable HTML.
+//
+// These rules are the floor the sanitiser never goes below: scripts,
+// applets, embedded objects, script styles and links, refresh headers and
+// the event handlers of anchors, images and the body.  They match text, not
+// tags; allowlist.cpp then reads the result as a browser does.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+#include <string_view>
+
+#include "html/html_internal.h"
+#include "html/sanitize.h"
+#include "vex/html.h"
+
+namespace vex::html {
+namespace {
+
+constexpr const char* kAnchorEvents[] = {"onblur",      "onclick",     "ondblclick", "onfocus",
+                                         "onkeydown",   "onkeypress",  "onkeyup",    "onmousedown",
+                                         "onmousemove", "onmouseout",  "onmouseover", "onmouseup"};
+constexpr const char* kImageEvents[] = {"onabort",     "onclick",     "ondblclick", "onerror",    "onkeydown",
+                                        "onkeypress",  "onkeyup",     "onload",     "onmousedown", "onmousemove",
+                                        "onmouseout",  "onmouseover", "onmouseup"};
+constexpr const char* kBodyEvents[] = {"onload", "onunload"};
+constexpr const char* kType[] = {"type"};
+constexpr const char* kSrc[] = {"src"};
+constexpr const char* kHttpEquiv[] = {"http-equiv"};
+constexpr const char* kHref[] = {"href"};
+
+struct Rule {
+  const char* open;
+  const char* close;
+  const char* const* names;
+  int count;
+  const char* value;
+  int value_length;
+  int mode;
+};
+
+template <size_t N>
+constexpr int count_of(const char* const (&)[N]) {
+  return static_cast<int>(N);
+}
+
+constexpr Rule kRules[] = {
+    {"<script", "</script>", nullptr, 0, nullptr, -1, 0},
+    {"<applet", "</applet>", nullptr, 0, nullptr, -1, 0},
+    {"<embed", "</embed>", nullptr, 0, nullptr, -1, 0},
+    {"<object", "</object>", nullptr, 0, nullptr, -1, 0},
+    {"<style", "</style>", kType, 1, "application/x-javascript", -1, 0},
+    {"<style", "</style>", kType, 1, "text/javascript", -1, 0},
+    {"<link", ">", kType, 1, "application/x-javascript", -1, 0},
+    {"<link", ">", kType, 1, "text/javascript", -1, 0},
+    {"<iframe", "</iframe>", kSrc, 1, "cid:", 4, 0},
+    {"<meta", ">", kHttpEquiv, 1, nullptr, -1, 0},
+    {"<a", ">", kAnchorEvents, count_of(kAnchorEvents), nullptr, -1, 1},
+    {"<a", ">", kHref, 1, "#", -1, 1},
+    {"<img", ">", kImageEvents, count_of(kImageEvents), nullptr, -1, 1},
+    {"<body", ">", kBodyEvents, count_of(kBodyEvents), nullptr, -1, 1},
+};
+
+// blank - overwrite [from, to) of text with spaces.
+void blank(char* text, size_t from, size_t to) {
+  if (to > from) memset(text + from, ' ', to - from);
+}
+
+// An attribute found by name inside an element: where it runs and its value.
+struct Found {
+  size_t begin;
+  size_t end;
+  std::string_view value;
+};
+
+// attribute_at - reads the attribute whose name ends at p in element: up to
+// "=", blanks, an optional opening double quote, the value to its closing
+// quote (or to white space or the element's end when unquoted).
+Found attribute_at(std::string_view element, size_t name_begin, size_t p) {
+  Found f{name_begin, p, {}};
+  size_t q = p;
+  while (q < element.size() && is_html_space(element[q])) ++q;
+  if (q >= element.size() || element[q] != '=') return f;
+  ++q;
+  while (q < element.size() && is_html_space(element[q])) ++q;
+  if (q < element.size() && element[q] == '"') {
+    const size_t close = element.find('"', q + 1);
+    const size_t stop = close == std::string_view::npos ? element.size() : close;
+    f.value = element.substr(q + 1, stop - q - 1);
+    f.end = close == std::string_view::npos ? element.size() : close + 1;
+  } else {
+    size_t e = q;
+    while (e < element.size() && !is_html_space(element[e]) && element[e] != '>') ++e;
+    f.value = element.substr(q, e - q);
+    f.end = e;
+  }
+  return f;
+}
+
+}  // namespace
+
+// Occurrences of an opening text in increasing order: from the positions
+// of "<" followed by the opening's first letter, noted before the rules ran
+// (blanking never makes a new "<"), or by searching when none were noted.
+class Openings {
+ public:
+  Openings(std::string_view scope, std::string_view opening, const std::vector<size_t>* lts)
+      : scope_(scope), opening_(opening), lts_(lts) {}
+
+  // The first occurrence at or after from; npos when none.
+  size_t next(size_t from) {
+    if (lts_ == nullptr) return find_nocase(scope_, opening_, from);
+    // Searches move forward: walk on from the last place, back only when asked.
+    if (index_ > 0 && (*lts_)[index_ - 1] >= from) {
+      index_ = static_cast<size_t>(std::lower_bound(lts_->begin(), lts_->end(), from) - lts_->begin());
+    }
+    while (index_ < lts_->size() && (*lts_)[index_] < from) ++index_;
+    for (; index_ < lts_->size(); ++index_) {
+      const size_t at = (*lts_)[index_];
+      if (at + opening_.size() > scope_.size()) break;
+      if (scope_[at] == '<' && starts_with_nocase(scope_.substr(at), opening_)) {
+        return at;
+      }
+    }
+    return std::string_view::npos;
+  }
+
+ private:
+  std::string_view scope_;
+  std::string_view opening_;
+  const std::vector<size_t>* lts_;
+  size_t index_ = 0;
+};
+
+// next_candidate - the next position from from where an attribute name may
+// start: any position, or with letter set only one holding that letter in
+// either case.
+size_t next_candidate(std::string_view element, size_t from, char letter) {
+  if (letter == 0 || from >= element.size()) return from;
+  const size_t n = element.size() - from;
+  const void* low = memchr(element.data() + from, letter, n);
+  const void* up = memchr(element.data() + from, letter - ('a' - 'A'), n);
+  const char* hit = static_cast<const char*>(low == nullptr ? up : (up == nullptr || low < up ? low : up));
+  return hit == nullptr ? element.size() : static_cast<size_t>(hit - element.data());
+}
+
+// apply_rule - one rule over text[0, limit); true when text changed.
+bool apply_rule(char* text, size_t length, size_t limit, const char* open, const char* close, int count,
+                const char* const* names, const char* value, int value_length, int mode,
+                const std::vector<size_t>* lts, size_t* cut) {
+  const std::string_view all(text, length);
+  if (limit > all.size()) limit = all.size();
+  const std::string_view scope = all.substr(0, limit);
+  const std::string_view opening(open);
+  const std::string_view closing = close != nullptr ? std::string_view(close) : std::string_view(">");
+  const std::string_view wanted = value != nullptr ? std::string_view(value) : std::string_view();
+  const size_t compare = value_length < 0 ? wanted.size() : static_cast<size_t>(value_length);
+  Openings openings(scope, opening, lts);
+  // The rule's names, measured once.
+  constexpr int kMostNames = 16;
+  std::string_view name_views[kMostNames];
+  if (count > kMostNames) count = kMostNames;
+  char shared_first = 0;
+  for (int i = 0; i < count && names != nullptr; ++i) {
+    name_views[i] = names[i];
+    if (name_views[i].empty()) {
+      count = i;  // an empty name would match everywhere; the list ends there
+      break;
+    }
+    const char first = lower(name_views[i][0]);
+    shared_first = i == 0 ? first : (first == shared_first ? shared_first : '\0');
+  }
+  if (!is_alpha(shared_first)) shared_first = 0;
+  bool changed = false;
+  for (size_t start = openings.next(0); start != std::string_view::npos;) {
+    // The element ends at its closing text, which must stand before the
+    // limit: nothing after "<plaintext" is read or changed.
+    const size_t close_at = find_nocase(scope, closing, start + opening.size());
+    const size_t inner_end = close_at == std::string_view::npos ? scope.size() : close_at;
+    const std::string_view element = scope.substr(0, inner_end);
+    bool offends = count <= 0 || names == nullptr;
+    // Every attribute name of the rule is tried at every position that
+    // follows white space; the order does not change what is blanked.  When
+    // the names share their first letter only that letter is looked for.
+    for (size_t at = next_candidate(element, start + opening.size(), shared_first);
+         at < element.size() && !(offends && mode != 1); at = next_candidate(element, at + 1, shared_first)) {
+      if (!is_html_space(element[at - 1]) || is_html_space(element[at])) continue;
+      for (int i = 0; i < count && names != nullptr; ++i) {
+        const std::string_view name = name_views[i];
+        if (lower(element[at]) != lower(name[0]) || !starts_with_nocase(element.substr(at), name)) continue;
+        if (mode == 0 && value == nullptr) {
+          offends = true;
+          break;
+        }
+        const Found f = attribute_at(element, at, at + name.size());
+        const bool hit = value != nullptr
+                             ? f.value.size() >= compare && starts_with_nocase(f.value, wanted.substr(0, compare))
+                             : !f.value.empty();
+        if (!hit) continue;
+        offends = true;
+        if (mode != 1) break;
+        if (close_at != std::string_view::npos) {
+          blank(text, f.begin, f.end);
+          changed = true;
+        }
+        break;
+      }
+    }
+    if (!offends) {
+      start = openings.next(start + 1);
+      continue;
+    }
+    if (close_at == std::string_view::npos) {
+      text[start] = '\0';  // an executable element left open: the rest goes
+      if (cut != nullptr) *cut = start;
+      return true;
+    }
+    const size_t element_end = close_at + closing.size();
+    if (mode == 0) {
+      blank(text, start, element_end);
+      changed = true;
+    }
+    start = openings.next(element_end);
+  }
+  return changed;
+}
+
+// LessThans - the positions of "<" in a text, one list for each letter
+// that follows it (case ignored).
+struct LessThans {
+  std::vector<size_t> by_letter[26];
+
+  // The list for an opening text such as "<script", or nullptr when the
+  // opening is not "<" and a letter.
+  const std::vector<size_t>* of(std::string_view opening) const {
+    if (opening.size() < 2 || opening[0] != '<' || !is_alpha(opening[1])) return nullptr;
+    return &by_letter[lower(opening[1]) - 'a'];
+  }
+};
+
+// strip_fixed_rules - every fixed rule until none changes anything.
+size_t strip_fixed_rules(char* text, size_t length) {
+  LessThans lts;
+  bool noted = false;
+  try {
+    // Only the letters that begin a rule's opening (and "<plaintext") are
+    // noted: table cells, divisions and fonts are most of a mail's tags.
+    bool wanted[26] = {};
+    wanted['p' - 'a'] = true;
+    for (const Rule& r : kRules) wanted[lower(r.open[1]) - 'a'] = true;
+    for (const char* p = text; (p = static_cast<const char*>(memchr(p, '<', length - (p - text)))) != nullptr; ++p) {
+      if (is_alpha(p[1]) && wanted[lower(p[1]) - 'a']) {
+        lts.by_letter[lower(p[1]) - 'a'].push_back(static_cast<size_t>(p - text));
+      }
+    }
+    noted = true;
+  } catch (...) {
+    // Out of memory: the rules search the text instead.
+  }
+  size_t limit = std::string_view::npos;
+  if (noted) {
+    for (size_t at : lts.by_letter['p' - 'a']) {
+      if (starts_with_nocase(std::string_view(text + at, length - at), "<plaintext")) {
+        limit = at;
+        break;
+      }
+    }
+  } else {
+    limit = find_nocase(std::string_view(text, length), "<plaintext");
+  }
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const Rule& r : kRules) {
+      size_t cut = length;
+      if (!apply_rule(text, length, limit == std::string_view::npos ? length : limit, r.open, r.close, r.count,
+                      r.names, r.value, r.value_length, r.mode, noted ? lts.of(r.open) : nullptr, &cut)) {
+        continue;
+      }
+      changed = true;
+      // A rule that cut the text short moves the limit.
+      if (cut < length) {
+        length = cut;
+        if (limit != std::string_view::npos && limit >= length) limit = std::string_view::npos;
+      }
+    }
+  }
+  return length;
+}
+
+}  // namespace vex::html
+
+// StripExecutableHTMLTag - one fixed rule.
+int StripExecutableHTMLTag(char* text, const char* limit, const char* open, const char* close, int count,
+                           const char* const* names, const char* value, int valueLength, int mode) {
+  if (text == nullptr || open == nullptr || *open == '\0') return 0;
+  const size_t length = strlen(text);
+  size_t end = length;
+  if (limit != nullptr && limit >= text && limit < text + length) end = static_cast<size_t>(limit - text);
+  const bool changed = vex::html::apply_rule(text, length, end, open, close, count, names, value, valueLength, mode,
+                                             nullptr, nullptr);
+  return changed ? 1 : 0;
+}
+
+// StripExecutableHTML - make HTML inert in place, keeping its length.
+char* StripExecutableHTML(char* text) {
+  if (text == nullptr) return text;
+  const size_t length = vex::html::strip_fixed_rules(text, strlen(text));
+  vex::html::strip_by_allowlist(text, length);
+  return text;
+}

@@ -252,7 +252,10 @@ class DeliveryTest(unittest.TestCase):
                 killed += 1
             proc.wait()
             self.assertIn(proc.returncode, (0, EX_TEMPFAIL, -signal.SIGKILL))
-        self.assertGreater(killed, kills // 2)
+        # Time bounds the loop: on a loaded machine (CI runs the sanitizer
+        # suite two tests at a time) fewer kills fit in it, but still enough
+        # to hit deliveries at every stage.
+        self.assertGreaterEqual(killed, 20)
 
         # The kills left half-made lists behind (claims that were never committed).
         pending = [n for n in requests

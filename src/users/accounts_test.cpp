@@ -1,0 +1,470 @@
+// accounts_test.cpp - lookup, adding, deleting, aliases and account
+// variables over a real plug-in store, every case run against both plug-ins.
+#include "vex/accounts.h"
+
+#include <gtest/gtest.h>
+
+#include <strings.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
+
+#include "test_support.h"
+#include "vex/codes.h"
+#include "vex/config.h"
+#include "vex/domain.h"
+#include "vex/mum.h"
+#include "vex/postfix.h"
+#include "vex/text.h"
+#include "vex/udb.h"
+#include "vex/users.h"
+
+namespace {
+
+using vex::plugintest::Home;
+
+std::string Block(std::initializer_list<std::string> entries) {
+  std::string out;
+  for (const std::string &e : entries) out += e + '\0';
+  out += '\0';
+  return out;
+}
+
+// The system group the tests give the lookup: "staff" with two members.
+int TestGroup(const char *group, const char *name) {
+  return std::strcmp(group, "staff") == 0 && (strcasecmp(name, "sysop") == 0 || strcasecmp(name, "Keeper") == 0);
+}
+
+struct PluginChoice {
+  const char *path;
+  const char *file;
+  int type;
+};
+
+class Accounts : public ::testing::TestWithParam<PluginChoice> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(home_.Install(GetParam().path, GetParam().file));
+    home_.ChooseType(GetParam().type);
+    ASSERT_EQ(LoadMUMDLL(), 1);
+    ASSERT_EQ(MUMUserAdd("example.com", 0, nullptr, 0, &domain_), 0);
+    ASSERT_EQ(MUMUserAdd("single.example", 0, nullptr, 0, &single_), 0);
+    std::memset(records_, 0, sizeof(records_));
+    Fill(records_[0], domain_, "example.com", kDomainOrdinary);
+    Fill(records_[1], single_, "single.example", kDomainSingle2);
+    Domain = records_;
+    MaxDomain = 2;
+    saved_group_ = MUMSystemGroupMember;
+    MUMSystemGroupMember = TestGroup;
+    Add("pop", {"Type=2", "DateCreated=2020-01-02 03:04:05"});
+    Add("news", {"Type=8"});
+    Add("robot", {"Type=66"});
+    Add("single.example", {"Type=2"}, single_);
+  }
+  void TearDown() override {
+    MUMSystemGroupMember = saved_group_;
+    UnloadUserDLL();
+    SetStringValue(SvcGlobalStrings, "UserDLLLocation", "");
+    Domain = nullptr;
+    MaxDomain = 0;
+  }
+
+  void Fill(DomainRecord &record, MUMId id, const char *name, uint32_t type) {
+    record.Id = id;
+    record.Type = type;
+    Strcpy(record.Name, name, sizeof(record.Name));
+    record.PostfixFile = postfix_file_;
+  }
+  void Add(const char *name, std::initializer_list<std::string> entries, MUMId domain = 0) {
+    const std::string block = Block(entries);
+    ASSERT_EQ(MUMUserAddEx(name, domain != 0 ? domain : domain_, block.data(), static_cast<int>(block.size()), nullptr),
+              0)
+        << name;
+  }
+  // A virtual domain "virt.example" over example.com with the postfix "vt"
+  void AddVirtualDomain() {
+    const std::string block = Block({"Type=8", "BaseDomain=example.com", "PostFix=vt"});
+    ASSERT_EQ(MUMUserAddEx("virt.example", 0, block.data(), static_cast<int>(block.size()), &virtual_), 0);
+    Fill(records_[2], virtual_, "virt.example", kDomainVirtual);
+    MaxDomain = 3;
+  }
+  std::string Var(const char *name, const char *variable, MUMId domain = 0) const {
+    MUMId id = 0;
+    if (MUMUserFind(name, domain != 0 ? domain : domain_, &id, nullptr) != 0) return "(no record)";
+    char value[512] = "";
+    if (MUMUserVarGet(id, variable, value, sizeof(value)) != 0) return "(none)";
+    return value;
+  }
+  MUMType StoredType(const char *name) const {
+    MUMType type = 0;
+    MUMId id = 0;
+    return MUMUserFind(name, domain_, &id, &type) == 0 ? type : 0xFFFFFFFFu;
+  }
+
+  Home home_;
+  MUMId domain_ = 0;
+  MUMId single_ = 0;
+  MUMId virtual_ = 0;
+  DomainRecord records_[3];
+  char postfix_file_[16] = "postfixes.txt";
+  int (*saved_group_)(const char *, const char *) = nullptr;
+};
+
+TEST_P(Accounts, FindEx) {
+  struct Case {
+    const char *name;
+    MUMId domain_index;  // 0 example.com, 1 single.example
+    int result;
+    const char *found;   // record the lookup must land on, null for none
+    MUMType type;
+  } cases[] = {
+      {"pop", 0, 0, "pop", 2},
+      {"POP", 0, 0, "pop", 2},
+      {"news-help", 0, 0, "news", 8 | kMUMTypeSubAddress},
+      {"news-a-b-c", 0, 0, "news", 8 | kMUMTypeSubAddress},
+      {"pop-anything", 0, kMUMAccountNotFound, nullptr, 0},
+      {"robot.12", 0, 0, "robot", 66},
+      {"robot.1-2", 0, 0, "robot", 66},
+      {"robot.1a", 0, kMUMAccountNotFound, nullptr, 0},
+      {"pop.12", 0, kMUMAccountNotFound, nullptr, 0},
+      {"nobody", 0, kMUMAccountNotFound, nullptr, 0},
+      {"sysop", 0, kMUMAccountNotFound, nullptr, 0},  // no system group configured yet
+      {"anyone", 1, 0, "single.example", 2},
+  };
+  const MUMId domains[] = {domain_, single_};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    MUMId id = 99;
+    MUMType type = 99;
+    EXPECT_EQ(MUMUserFindEx(c.name, domains[c.domain_index], 0, &id, &type), c.result);
+    MUMId expected = 0;
+    if (c.found != nullptr) MUMUserFind(c.found, domains[c.domain_index], &expected, nullptr);
+    EXPECT_EQ(id, expected);
+    EXPECT_EQ(type, c.type);
+  }
+}
+
+TEST_P(Accounts, SystemGroupMembersWithoutARecord) {
+  records_[0].SystemGroup = 1;
+  char group[] = "staff";
+  records_[0].SystemGroupName = group;
+  Add("keeper", {"Type=32768"});  // a placeholder of a group member
+  struct Case {
+    const char *name;
+    int no_external;
+    int result;
+    MUMType type;
+  } cases[] = {
+      {"sysop", 0, 0, kMUMTypeSystemMember},
+      {"SYSOP", 0, 0, kMUMTypeSystemMember},
+      {"sysop", 1, kMUMAccountNotFound, 0},
+      {"keeper", 0, 0, kMUMTypeSystemMember},
+      {"pop", 0, 0, 2},
+      {"stranger", 0, kMUMAccountNotFound, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    MUMId id = 0;
+    MUMType type = 0;
+    EXPECT_EQ(MUMUserFindEx(c.name, domain_, c.no_external, &id, &type), c.result);
+    EXPECT_EQ(type, c.type);
+  }
+  // The placeholder of a member who left the group is no account.
+  records_[0].SystemGroupName = nullptr;
+  MUMId id = 0;
+  MUMType type = 0;
+  EXPECT_EQ(MUMUserFindEx("keeper", domain_, 0, &id, &type), kMUMAccountNotFound);
+  EXPECT_EQ(MUMValidUser("sysop", domain_, &id, &type), kMUMAccountNotFound);
+}
+
+TEST_P(Accounts, AllUsersIsLookedUpInDomainZero) {
+  MUMId all = 0;
+  const std::string group = Block({"Type=16384"});
+  ASSERT_EQ(MUMUserAdd("allusers", 0, group.data(), static_cast<int>(group.size()), &all), 0);
+  MUMId id = 0;
+  MUMType type = 0;
+  EXPECT_EQ(MUMUserFindEx("AllUsers", domain_, 1, &id, &type), 0);
+  EXPECT_EQ(id, all);
+  MUMId private_domain = 0;
+  EXPECT_EQ(MUMGetPrivateId(all, &private_domain), 0);
+  EXPECT_EQ(private_domain, domain_);
+}
+
+TEST_P(Accounts, NamesThatWouldBeCutAreRefused) {
+  const std::string long_name(kMUMNameSize - 1, 'a');
+  const std::string too_long(kMUMNameSize, 'a');
+  MUMId id = 0;
+  MUMType type = 0;
+  EXPECT_EQ(MUMUserFindEx(too_long.c_str(), domain_, 0, &id, &type), kMUMBadName);
+  EXPECT_EQ(MUMUserAddEx(too_long.c_str(), domain_, nullptr, 0, nullptr), kMUMBadName);
+  AddVirtualDomain();
+  // Fits alone, not with ".vt": refused rather than stored as another name.
+  EXPECT_EQ(MUMUserAddEx(long_name.c_str(), virtual_, nullptr, 0, nullptr), kMUMBadName);
+  const std::string big(kMUMBlockSize + 1, 'x');
+  EXPECT_EQ(MUMUserAddEx("big", domain_, big.data(), static_cast<int>(big.size()), nullptr), kMUMBufferTooSmall);
+}
+
+TEST_P(Accounts, VirtualDomainAccountsLiveInTheBaseDomain) {
+  AddVirtualDomain();
+  char postfix[kMUMNameSize] = "";
+  char base[kMUMNameSize] = "";
+  MUMId domain = virtual_;
+  ASSERT_EQ(MUMGetVirtualDomainInfo(&domain, nullptr, postfix, base), 0);
+  EXPECT_EQ(domain, domain_);
+  EXPECT_STREQ(postfix, "vt");
+  EXPECT_STREQ(base, "example.com");
+  // The postfix was registered with the base domain.
+  std::string again = "vt";
+  EXPECT_EQ(AddPostFix(domain_, again.data()), kPostfixExists);
+
+  Add("carol", {"Type=2"}, virtual_);
+  Add("helpers", {"Type=8"}, virtual_);
+  EXPECT_EQ(StoredType("carol.vt"), 2u);
+  EXPECT_EQ(StoredType("carol"), 0xFFFFFFFFu);
+  MUMId id = 0;
+  MUMType type = 0;
+  EXPECT_EQ(MUMUserFindEx("Carol", virtual_, 1, &id, &type), 0);
+  EXPECT_EQ(type, 2u);
+  EXPECT_EQ(MUMUserFindEx("helpers-x", virtual_, 1, &id, &type), 0);
+  EXPECT_EQ(type, 8u | kMUMTypeSubAddress);
+  EXPECT_EQ(MUMUserFindEx("carol", domain_, 1, &id, &type), kMUMAccountNotFound);
+
+  EXPECT_EQ(MUMUserDelByNameEx("carol", virtual_), 0);
+  EXPECT_EQ(StoredType("carol.vt"), 0xFFFFFFFFu);
+
+  // Deleting the domain's record releases its postfix.
+  EXPECT_EQ(MUMUserDelByNameEx("helpers", virtual_), 0);
+  EXPECT_EQ(MUMUserDelEx(virtual_), 0);
+  std::string free_again = "vt";
+  EXPECT_EQ(AddPostFix(domain_, free_again.data()), 0);
+}
+
+TEST_P(Accounts, AVirtualDomainWhosePostfixIsTakenIsRefused) {
+  std::string taken = "vt";
+  ASSERT_EQ(AddPostFix(domain_, taken.data()), 0);
+  const std::string block = Block({"Type=8", "BaseDomain=example.com", "PostFix=vt"});
+  EXPECT_EQ(MUMUserAddEx("virt.example", 0, block.data(), static_cast<int>(block.size()), nullptr), kPostfixExists);
+  EXPECT_NE(MUMUserFind("virt.example", 0, nullptr, nullptr), 0);
+}
+
+TEST_P(Accounts, AliasesBothWaysIgnoringCase) {
+  EXPECT_EQ(MUMUserAliasAddEx("pop", domain_, "Postmaster"), 0);
+  EXPECT_EQ(MUMUserAliasAddEx("POP", domain_, "postmaster"), 0);  // once only
+  EXPECT_EQ(Var("postmaster", "AliasOf"), "pop");
+  EXPECT_EQ(StoredType("postmaster"), 1u);
+  EXPECT_EQ(Var("pop", "Aliases"), "Postmaster");
+  EXPECT_EQ(StoredType("pop"), 3u);
+  EXPECT_EQ(MUMUserAliasAddEx("pop", domain_, "abuse"), 0);
+  EXPECT_EQ(Var("pop", "Aliases"), "Postmaster,abuse");
+  EXPECT_EQ(MUMUserAliasAddEx("nobody", domain_, "x"), kMUMAccountNotFound);
+
+  EXPECT_EQ(MUMUserAliasDelEx("Pop", domain_, "POSTMASTER"), 0);
+  EXPECT_EQ(StoredType("postmaster"), 0xFFFFFFFFu);  // a pure alias standing for nobody goes
+  EXPECT_EQ(Var("pop", "Aliases"), "abuse");
+  EXPECT_EQ(MUMUserAliasDelEx("pop", domain_, "abuse"), 0);
+  EXPECT_EQ(Var("pop", "Aliases"), "(none)");
+  EXPECT_EQ(StoredType("pop"), 2u);
+  EXPECT_EQ(MUMUserAliasDelEx("pop", domain_, "abuse"), kMUMAccountNotFound);
+}
+
+TEST_P(Accounts, AMailboxThatIsAnAliasBecomesAPureAlias) {
+  Add("dave", {"Type=2", "DateCreated=2021-05-06 07:08:09", "Password=x"});
+  ASSERT_EQ(MUMUserAliasAddEx("pop", domain_, "dave"), 0);
+  EXPECT_EQ(StoredType("dave"), 3u);
+  EXPECT_EQ(MUMUserDelByNameEx("dave", domain_), 0);
+  MUMId id = 0;
+  ASSERT_EQ(MUMUserFind("dave", domain_, &id, nullptr), 0);
+  char block[kMUMBlockSize];
+  int size = sizeof(block);
+  ASSERT_EQ(MUMUserVarGetAll(id, block, &size), 0);
+  const std::string expected = Block({"Type=1", "DateCreated=2021-05-06 07:08:09", "AliasOf=pop"});
+  EXPECT_EQ(std::string(block, static_cast<size_t>(size)), expected);
+}
+
+TEST_P(Accounts, DeletingAnAccountLetsItsAliasesGo) {
+  Add("erin", {"Type=2"});
+  Add("shared", {"Type=1", "AliasOf=pop"});
+  ASSERT_EQ(MUMUserAliasAddEx("erin", domain_, "helpdesk"), 0);
+  ASSERT_EQ(MUMUserAliasAddEx("erin", domain_, "shared"), 0);
+  EXPECT_EQ(Var("shared", "AliasOf"), "pop,erin");
+  EXPECT_EQ(MUMUserDelByNameEx("erin", domain_), 0);
+  EXPECT_EQ(StoredType("erin"), 0xFFFFFFFFu);
+  EXPECT_EQ(StoredType("helpdesk"), 0xFFFFFFFFu);
+  EXPECT_EQ(Var("shared", "AliasOf"), "pop");
+}
+
+TEST_P(Accounts, GroupMembersAreNotDeleted) {
+  Add("member", {"Type=2", "Group=staff"});
+  Add("left", {"Type=2", "Group="});
+  MUMId id = 0;
+  ASSERT_EQ(MUMUserFind("member", domain_, &id, nullptr), 0);
+  EXPECT_EQ(MUMNonGroupUserDel(id), kAccountInGroup);
+  EXPECT_EQ(MUMUserDelByNameEx("member", domain_), kAccountInGroup);
+  EXPECT_EQ(MUMUserDelEx(id), kAccountInGroup);
+  EXPECT_EQ(MUMUserDelByNameEx("left", domain_), 0);
+  EXPECT_EQ(MUMUserDelByNameEx("left", domain_), kMUMAccountNotFound);
+}
+
+TEST_P(Accounts, ExternalRecordsArePlaceholders) {
+  // Adding an external account stores nothing; a placeholder gives way to a real account.
+  const std::string external = Block({"Type=131072"});
+  EXPECT_EQ(MUMUserAddEx("ext", domain_, external.data(), static_cast<int>(external.size()), nullptr), 0);
+  EXPECT_EQ(StoredType("ext"), 0xFFFFFFFFu);
+  const std::string placeholder = Block({"Type=131073"});
+  ASSERT_EQ(MUMUserAdd("ext", domain_, placeholder.data(), static_cast<int>(placeholder.size()), nullptr), 0);
+  Add("ext", {"Type=2"});
+  EXPECT_EQ(StoredType("ext"), 2u);
+}
+
+TEST_P(Accounts, TheLastAliasOfAPlaceholderDeletesIt) {
+  Add("holder", {"Type=0"});
+  ASSERT_EQ(MUMUserAliasAddEx("holder", domain_, "front"), 0);
+  EXPECT_EQ(StoredType("holder"), 1u);
+  EXPECT_EQ(MUMUserAliasDelEx("holder", domain_, "front"), 0);
+  EXPECT_EQ(StoredType("holder"), 0xFFFFFFFFu);
+  EXPECT_EQ(StoredType("front"), 0xFFFFFFFFu);
+}
+
+TEST_P(Accounts, LibraryUsersWithoutARecord) {
+  SetStringValue(SvcGlobalStrings, "UserDLLLocation", VEX_VALIDATION_STUB);
+  ASSERT_EQ(LoadUserDLL(nullptr), 1);
+  MUMId id = 7;
+  MUMType type = 0;
+  EXPECT_EQ(MUMUserFindEx("outside", domain_, 0, &id, &type), 0);
+  EXPECT_EQ(id, 0u);
+  EXPECT_EQ(type, static_cast<MUMType>(kMUMTypeLibraryUser));
+  EXPECT_EQ(MUMUserFindEx("outside", domain_, 1, &id, &type), kMUMAccountNotFound);
+  EXPECT_EQ(MUMUserFindEx("unknown", domain_, 0, &id, &type), kAccountLibraryUnresolved);
+  EXPECT_EQ(MUMUserFindEx("pop", domain_, 0, &id, &type), 0);
+  EXPECT_EQ(type, 2u);
+
+  // An alias of a library user gives it a placeholder record.
+  ASSERT_EQ(MUMUserAliasAddEx("outside", domain_, "out"), 0);
+  EXPECT_EQ(StoredType("outside"), static_cast<MUMType>(kMUMTypeLibraryUser | kMUMTypeAlias));
+  EXPECT_EQ(MUMUserFindEx("outside", domain_, 0, &id, &type), 0);
+  EXPECT_NE(id, 0u);
+  char block[kMUMBlockSize];
+  int size = sizeof(block);
+  ASSERT_EQ(MUMUserVarGetAllEx(id, 0, block, &size), 0);
+  char value[32] = "";
+  EXPECT_EQ(MUMVarFind(block, "Aliases", value, sizeof(value)), 1);
+  EXPECT_STREQ(value, "out");
+  ASSERT_EQ(MUMUserAliasDelEx("outside", domain_, "out"), 0);
+  EXPECT_EQ(StoredType("outside"), 0xFFFFFFFFu);
+}
+
+TEST_P(Accounts, VariablesThroughTheAccountOperations) {
+  MUMId id = 0;
+  ASSERT_EQ(MUMUserFind("pop", domain_, &id, nullptr), 0);
+  char block[kMUMBlockSize];
+  int size = sizeof(block);
+  ASSERT_EQ(MUMUserVarOpenEx(id, 0, kMUMVarChange, block, &size), 0);
+  MUMVarSet(block, sizeof(block), "Mailbox", "box");
+  EXPECT_EQ(MUMUserVarCloseEx(id, block), 0);
+  EXPECT_EQ(Var("pop", "Mailbox"), "box");
+
+  // Opened for reading: closing writes nothing.
+  size = sizeof(block);
+  ASSERT_EQ(MUMUserVarOpenEx(id, 0, kMUMVarRead, block, &size), 0);
+  MUMVarSet(block, sizeof(block), "Mailbox", "other");
+  MUMUserVarCloseEx(id, block);
+  EXPECT_EQ(Var("pop", "Mailbox"), "box");
+
+  // No block: nothing read, nothing written.
+  size = sizeof(block);
+  ASSERT_EQ(MUMUserVarGetAllEx(id, kMUMTypeNoBlock, block, &size), 0);
+  EXPECT_EQ(size, 0);
+  const std::string replacement = Block({"Type=2", "Mailbox=new"});
+  EXPECT_EQ(MUMUserVarSetAllEx(id, kMUMTypeNoBlock, replacement.data(), static_cast<int>(replacement.size())), 0);
+  EXPECT_EQ(Var("pop", "Mailbox"), "box");
+  EXPECT_EQ(MUMUserVarSetAllEx(id, 0, replacement.data(), static_cast<int>(replacement.size())), 0);
+  EXPECT_EQ(Var("pop", "Mailbox"), "new");
+  EXPECT_EQ(MUMUserVarDelEx(id), 0);
+  EXPECT_EQ(MUMUserVarDelEx(123456), kMUMAccountNotFound);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPlugins, Accounts,
+                         ::testing::Values(PluginChoice{VEX_PLUGIN_REG, "qbxuserreg.so", 1},
+                                           PluginChoice{VEX_PLUGIN_FILE, "qbxuserfile.so", 2}),
+                         [](const ::testing::TestParamInfo<PluginChoice> &info) {
+                           return info.param.type == 2 ? std::string("file") : std::string("registry");
+                         });
+
+// Names of kinds, domain facts without plug-in.
+TEST(AccountTypes, DecodeType) {
+  struct Case {
+    MUMType type;
+    int size;
+    const char *expected;
+  } cases[] = {
+      {0, 64, " \t( Undefined )"},
+      {0x3, 64, " \t( Alias Pop )"},
+      {0x8000 | 0x40, 64, " \t( DLL NTDatabase )"},
+      {0x20000, 64, " )"},         // no kind of the table: no opener either
+      {0x3, 12, " \t( Alias )"},  // " Pop" no longer fits, " )" still does
+      {0x3, 3, " )"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.type);
+    char out[64];
+    std::memset(out, 'z', sizeof(out));
+    EXPECT_EQ(MUMDecodeType(out, c.type, c.size), 0);
+    EXPECT_STREQ(out, c.expected);
+  }
+  EXPECT_STREQ(MUMTypeName[0], "Undefined");
+  EXPECT_STREQ(MUMTypeName[16], "NTDatabase");
+}
+
+TEST(AccountTypes, DomainFacts) {
+  DomainRecord records[2];
+  std::memset(records, 0, sizeof(records));
+  records[0].Id = 5;
+  records[1].Id = 9;
+  records[1].Type = kDomainVirtual;
+  records[1].SystemGroup = 1;
+  records[1].ExtraValue = 77;
+  char group[] = "staff";
+  records[1].SystemGroupName = group;
+  Strcpy(records[1].Name, "nine.example", sizeof(records[1].Name));
+  Domain = records;
+  MaxDomain = 2;
+  EXPECT_EQ(MUMGetDomainIndex(9), 1);
+  EXPECT_EQ(MUMGetDomainIndex(42), 0);
+  char name[kMUMNameSize];
+  uint32_t type = 0;
+  uint32_t extra[kDomainExtraSize / 4];
+  SetIntValue(SvcGlobalInts, "AllowUnixPassword", 0);
+  EXPECT_EQ(MUMGetDomainInfo(9, name, &type, extra), 0);
+  EXPECT_STREQ(name, "nine.example");
+  EXPECT_EQ(type, static_cast<uint32_t>(kDomainVirtual));
+  EXPECT_EQ(extra[1], 0u);
+  SetIntValue(SvcGlobalInts, "AllowUnixPassword", 1);
+  EXPECT_EQ(MUMGetDomainInfo(9, name, &type, extra), 0);
+  EXPECT_EQ(extra[0], 0u);
+  EXPECT_EQ(extra[1], 1u);
+  EXPECT_EQ(extra[2], 77u);
+  EXPECT_STREQ(reinterpret_cast<const char *>(extra) + 12, "staff");
+  SetIntValue(SvcGlobalInts, "AllowUnixPassword", 0);
+
+  records[1].DLLAliasMode = 2;
+  SetStringValue(SvcGlobalStrings, "UserDLLLocation", "/opt/mail/bin/LDAPAuth.so");
+  EXPECT_EQ(MUMUserDLLAliasEnabled(9), 1);
+  EXPECT_EQ(MUMUserDLLAliasEnabled(5), 0);
+  SetStringValue(SvcGlobalStrings, "UserDLLLocation", "other.so");
+  EXPECT_EQ(MUMUserDLLAliasEnabled(9), 0);
+  SetStringValue(SvcGlobalStrings, "UserDLLLocation", "");
+  Domain = nullptr;
+  MaxDomain = 0;
+
+  uint32_t table[3 * kDomainNameIndexWords] = {};
+  table[0] = 4;
+  table[kDomainNameIndexWords] = 8;
+  table[2 * kDomainNameIndexWords] = 8;
+  EXPECT_EQ(MUMGetDomainNameIndex(table, 3, 8), 1);
+  EXPECT_EQ(MUMGetDomainNameIndex(table, 3, 5), -1);
+  EXPECT_EQ(MUMGetDomainNameIndex(table, 0, 4), -1);
+  EXPECT_EQ(MUMGetDomainNameIndex(nullptr, 3, 4), -1);
+}
+
+}  // namespace

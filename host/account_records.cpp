@@ -1,0 +1,254 @@
+// account_records.cpp - accounts, aliases and virtual domains in the
+// user-manager plug-in's store, through the module's account operations:
+// "vexhost account add|delete|show|alias" and "vexhost domain add --virtual".
+#include "account_records.h"
+
+#include <iostream>
+#include <vector>
+
+#include "address.h"
+#include "commands.h"
+#include "exit_codes.h"
+#include "module.h"
+#include "module_calls.h"
+#include "platform_setup.h"
+#include "setting_keys.h"
+#include "vex/accounts.h"
+#include "vex/dates.h"
+#include "vex/domain.h"
+#include "vex/mum.h"
+#include "vex/users.h"
+
+namespace vex::host {
+namespace {
+
+// The postfix file of every base domain, in its record's file area.
+char kPostfixFileName[] = "postfixes.txt";
+constexpr char kPasswordVariable[] = "Password";
+
+// AccountCalls - the module's operations these commands use
+struct AccountCalls {
+  decltype(MUMGetDomainID) *get_domain_id = nullptr;
+  decltype(&MUMUserAddEx) add = nullptr;
+  decltype(&MUMUserDelByNameEx) del = nullptr;
+  decltype(&MUMUserFindEx) find = nullptr;
+  decltype(&MUMUserAliasAddEx) alias_add = nullptr;
+  decltype(&MUMUserAliasDelEx) alias_del = nullptr;
+  decltype(&MUMUserVarGetAllEx) get_all = nullptr;
+  decltype(&MUMDecodeType) decode_type = nullptr;
+  decltype(&MUMGetCurrentDate) current_date = nullptr;
+  decltype(&MUMVarNext) var_next = nullptr;
+  DomainRecord **domain = nullptr;
+  int *max_domain = nullptr;
+
+  bool Bind(const ModuleCalls &calls, std::string *error) {
+    return calls.Bind("MUMGetDomainID", &get_domain_id, error) && calls.Bind("MUMUserAddEx", &add, error) &&
+           calls.Bind("MUMUserDelByNameEx", &del, error) && calls.Bind("MUMUserFindEx", &find, error) &&
+           calls.Bind("MUMUserAliasAddEx", &alias_add, error) && calls.Bind("MUMUserAliasDelEx", &alias_del, error) &&
+           calls.Bind("MUMUserVarGetAllEx", &get_all, error) && calls.Bind("MUMDecodeType", &decode_type, error) &&
+           calls.Bind("MUMGetCurrentDate", &current_date, error) && calls.Bind("MUMVarNext", &var_next, error) &&
+           calls.Bind("Domain", domain_slot(), error) && calls.Bind("MaxDomain", &max_domain, error);
+  }
+  DomainRecord ***domain_slot() { return &domain; }
+};
+
+// Session - the module started on the home, its operations bound, and a
+// domain table holding the plug-in's IDs of the home's domains
+class Session {
+ public:
+  int Open(const Args &args, OpenedHome &opened) {
+    std::string error;
+    if (!UseHome(*opened.home, &error)) return Fail(kExitConfig, error);
+    const std::string path = ChooseModule(args.Get("--module"), *opened.store);
+    module_ = Module::Load(path, {}, opened.home->tmp(), &error);
+    if (module_ == nullptr) return Fail(kExitConfig, error);
+    library_ = ModuleCalls::Open(path, &error);
+    if (library_ == nullptr || !calls_.Bind(*library_, &error)) return Fail(kExitConfig, error);
+    for (const DomainRow &row : opened.store->Domains()) {
+      DomainRecord record{};
+      const auto type = opened.store->ReadSetting(DomainTypeKey(row.name));
+      record.Type = static_cast<uint32_t>(std::stoul(type.value_or("1")));
+      record.PostfixFile = kPostfixFileName;
+      MUMId id = 0;
+      if ((*calls_.get_domain_id)(row.name.c_str(), &id, nullptr) != 0) {
+        // A domain the plug-in's store does not know yet gets its record.
+        const std::string block = "Type=" + std::to_string(record.Type) + std::string(1, '\0') + '\0';
+        if (record.Type == kDomainVirtual ||
+            calls_.add(row.name.c_str(), 0, block.data(), static_cast<int>(block.size()), &id) != 0) {
+          continue;
+        }
+      }
+      record.Id = id;
+      row.name.copy(record.Name, sizeof(record.Name) - 1);
+      records_.push_back(record);
+    }
+    *calls_.domain = records_.data();
+    *calls_.max_domain = static_cast<int>(records_.size());
+    return kExitOk;
+  }
+  ~Session() {
+    if (calls_.domain != nullptr) {
+      *calls_.max_domain = 0;
+      *calls_.domain = nullptr;
+    }
+  }
+  const AccountCalls &calls() const { return calls_; }
+  // DomainId - the plug-in's ID of a domain the home serves; 0 when none
+  MUMId DomainId(const std::string &name) const {
+    for (const DomainRecord &record : records_) {
+      if (LowerAscii(record.Name) == LowerAscii(name)) return record.Id;
+    }
+    return 0;
+  }
+
+ private:
+  std::unique_ptr<Module> module_;
+  std::unique_ptr<ModuleCalls> library_;
+  AccountCalls calls_;
+  std::vector<DomainRecord> records_;
+};
+
+// Split - an address's name and domain
+void Split(std::string address, std::string *name, std::string *domain) {
+  const size_t at = address.rfind('@');
+  *domain = address.substr(at + 1);
+  *name = address.substr(0, at);
+}
+
+// ValidName - an account or alias name the store can keep whole
+bool ValidName(const std::string &name) {
+  return !name.empty() && name.size() < kMUMNameSize && IsValidAddress(name + "@a.example");
+}
+
+// Explain - a module result as words
+std::string Explain(int code) {
+  switch (code) {
+    case kMUMAccountNotFound:
+      return "no such account";
+    case kMUMAccountExists:
+      return "the account exists";
+    case kMUMBadName:
+      return "the name is refused (too long with the domain's postfix, or not allowed)";
+    case kAccountInGroup:
+      return "the account still belongs to a group";
+    case 158:
+      return "the postfix is taken in the base domain";
+    default:
+      return "the module answered " + std::to_string(code);
+  }
+}
+
+// ShowAccount - type and variables, never the password
+int ShowAccount(const AccountCalls &calls, const std::string &name, MUMId domain, const std::string &address) {
+  MUMId id = 0;
+  MUMType type = 0;
+  const int found = calls.find(name.c_str(), domain, 0, &id, &type);
+  if (found != 0) return Fail(kExitDataErr, address + ": " + Explain(found));
+  char kinds[256];
+  calls.decode_type(kinds, type, sizeof(kinds));
+  std::cout << address << "\ttype " << type << kinds << '\n';
+  if (id == 0) return kExitOk;
+  std::vector<char> block(kMUMBlockSize + 1, '\0');
+  int size = kMUMBlockSize;
+  if (calls.get_all(id, 0, block.data(), &size) != 0 || size == 0) return kExitOk;
+  char *position = nullptr;
+  char *entry = nullptr;
+  char *value = nullptr;
+  int more = 0;
+  do {
+    more = calls.var_next(block.data(), &position, &entry, &value);
+    if (entry == nullptr || entry[0] == '\0') break;
+    const std::string text = entry;
+    const std::string variable = text.substr(0, text.find('='));
+    std::cout << "  " << (LowerAscii(variable) == LowerAscii(kPasswordVariable) ? variable + "=(set)" : text) << '\n';
+  } while (more == 0);
+  return kExitOk;
+}
+
+}  // namespace
+
+// RunAccountRecord - add (the record), delete, show, alias add|delete
+int RunAccountRecord(const Args &args, OpenedHome &opened, const std::string &type_option) {
+  const std::vector<std::string> &words = args.operands();
+  const std::string &verb = words[0];
+  const bool alias = verb == "alias";
+  if (alias && (words.size() != 4 || (words[1] != "add" && words[1] != "delete"))) {
+    return Fail(kExitUsage, kAccountRecordUsage);
+  }
+  if (!alias && words.size() != 2) return Fail(kExitUsage, kAccountRecordUsage);
+  const std::string address = BareAddress(words[alias ? 2 : 1]);
+  if (!IsValidAddress(address)) return Fail(kExitDataErr, "not an account address: " + address);
+  std::string name;
+  std::string domain_name;
+  Split(address, &name, &domain_name);
+  if (!ValidName(name)) {
+    return Fail(kExitDataErr, "an account name has 1 to " + std::to_string(kMUMNameSize - 1) + " characters: " + name);
+  }
+  std::string alias_name;
+  if (alias) {
+    alias_name = words[3].find('@') == std::string::npos ? words[3] : BareAddress(words[3]);
+    std::string alias_domain = domain_name;
+    if (alias_name.find('@') != std::string::npos) Split(alias_name, &alias_name, &alias_domain);
+    if (LowerAscii(alias_domain) != LowerAscii(domain_name)) {
+      return Fail(kExitDataErr, "an alias lives in its account's domain: " + words[3]);
+    }
+    if (!ValidName(alias_name)) return Fail(kExitDataErr, "not an alias name: " + words[3]);
+  }
+  uint32_t type = 2;
+  if (!type_option.empty()) {
+    size_t used = 0;
+    try {
+      type = static_cast<uint32_t>(std::stoul(type_option, &used));
+    } catch (...) {
+      used = 0;
+    }
+    if (used != type_option.size() || type == 0) return Fail(kExitUsage, "--type is a non-zero account type number");
+  }
+
+  Session session;
+  if (const int rc = session.Open(args, opened); rc != kExitOk) return rc;
+  const MUMId domain = session.DomainId(domain_name);
+  if (domain == 0) return Fail(kExitDataErr, "the home does not serve the domain " + domain_name);
+  const AccountCalls &calls = session.calls();
+  int result = 0;
+  if (verb == "show") return ShowAccount(calls, name, domain, address);
+  if (verb == "add") {
+    char date[kVarDateTextSize];
+    calls.current_date(date, sizeof(date));
+    const std::string block = "Type=" + std::to_string(type) + '\0' + "DateCreated=" + date + '\0' + '\0';
+    result = calls.add(name.c_str(), domain, block.data(), static_cast<int>(block.size()), nullptr);
+  } else if (verb == "delete") {
+    result = calls.del(name.c_str(), domain);
+  } else if (words[1] == "add") {
+    result = calls.alias_add(name.c_str(), domain, alias_name.c_str());
+  } else {
+    result = calls.alias_del(name.c_str(), domain, alias_name.c_str());
+  }
+  if (result != 0) return Fail(kExitDataErr, address + ": " + Explain(result));
+  if (verb == "add") std::cout << "account " << address << " added to the user store\n";
+  if (verb == "delete") std::cout << "account " << address << " deleted\n";
+  if (alias) {
+    std::cout << "alias " << alias_name << "@" << domain_name << (words[1] == "add" ? " added to " : " removed from ")
+              << address << '\n';
+  }
+  return kExitOk;
+}
+
+// AddVirtualDomain - the virtual domain's record in the plug-in's store
+int AddVirtualDomain(const Args &args, OpenedHome &opened, const std::string &name, const std::string &base,
+                     const std::string &postfix) {
+  if (!IsValidDomain(base)) return Fail(kExitDataErr, "not a domain name: " + base);
+  const bool label = !postfix.empty() && postfix.size() < 64 &&
+                     postfix.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") == std::string::npos;
+  if (!label) return Fail(kExitDataErr, "a postfix is one label of letters, digits and hyphens: " + postfix);
+  if (!opened.store->FindDomain(base)) return Fail(kExitDataErr, "the home does not serve the base domain " + base);
+  Session session;
+  if (const int rc = session.Open(args, opened); rc != kExitOk) return rc;
+  const std::string block = "Type=8" + std::string(1, '\0') + "BaseDomain=" + LowerAscii(base) + '\0' +
+                            "PostFix=" + postfix + '\0' + '\0';
+  const int result = session.calls().add(name.c_str(), 0, block.data(), static_cast<int>(block.size()), nullptr);
+  if (result != 0) return Fail(kExitDataErr, "virtual domain " + name + ": " + Explain(result));
+  return kExitOk;
+}
+
+}  // namespace vex::host

@@ -148,6 +148,23 @@ int AddDomain(const char *name, const Block &record, MUMId *new_id) {
   return result;
 }
 
+// AliasNames - the stored names of an account and its alias, and the domain they are stored in
+struct AliasNames {
+  char user[kMUMNameSize];
+  char alias[kMUMNameSize];
+  MUMId domain = 0;
+};
+
+// NameAliasPair - both names as stored (postfixed in a virtual domain); refuses what would be cut
+int NameAliasPair(const char *user, MUMId domain, const char *alias, AliasNames &out) {
+  if (user == nullptr || alias == nullptr) return kInvalidArgument;
+  if (std::strlen(user) >= kMUMNameSize || std::strlen(alias) >= kMUMNameSize) return kMUMBadName;
+  const Facts facts = ReadFacts(domain);
+  if (!StoredName(user, facts, out.user) || !StoredName(alias, facts, out.alias)) return kMUMBadName;
+  out.domain = facts.is_virtual ? facts.base : domain;
+  return 0;
+}
+
 }  // namespace
 }  // namespace vex::accounts
 
@@ -265,13 +282,12 @@ VEX_API int MUMUserDelEx(MUMId Id) {
 
 // MUMUserAliasAddEx - the alias's "AliasOf", then the user's "Aliases"
 VEX_API int MUMUserAliasAddEx(const char *User, MUMId DomainId, const char *Alias) {
-  if (User == nullptr || Alias == nullptr || Alias[0] == '\0') return kInvalidArgument;
-  if (std::strlen(User) >= kMUMNameSize || std::strlen(Alias) >= kMUMNameSize) return kMUMBadName;
-  const Facts facts = ReadFacts(DomainId);
-  char user[kMUMNameSize];
-  char alias[kMUMNameSize];
-  if (!StoredName(User, facts, user) || !StoredName(Alias, facts, alias)) return kMUMBadName;
-  const MUMId domain = facts.is_virtual ? facts.base : DomainId;
+  if (Alias != nullptr && Alias[0] == '\0') return kInvalidArgument;
+  AliasNames names;
+  if (const int named = NameAliasPair(User, DomainId, Alias, names); named != 0) return named;
+  const char *user = names.user;
+  const char *alias = names.alias;
+  const MUMId domain = names.domain;
   MUMId user_id = 0;
   MUMType user_type = 0;
   int result = MUMUserFindEx(User, DomainId, 0, &user_id, &user_type);
@@ -314,13 +330,11 @@ VEX_API int MUMUserAliasAddEx(const char *User, MUMId DomainId, const char *Alia
 
 // MUMUserAliasDelEx - the user leaves the alias, the alias leaves the user
 VEX_API int MUMUserAliasDelEx(const char *User, MUMId DomainId, const char *Alias) {
-  if (User == nullptr || Alias == nullptr) return kInvalidArgument;
-  if (std::strlen(User) >= kMUMNameSize || std::strlen(Alias) >= kMUMNameSize) return kMUMBadName;
-  const Facts facts = ReadFacts(DomainId);
-  char user[kMUMNameSize];
-  char alias[kMUMNameSize];
-  if (!StoredName(User, facts, user) || !StoredName(Alias, facts, alias)) return kMUMBadName;
-  const MUMId domain = facts.is_virtual ? facts.base : DomainId;
+  AliasNames names;
+  if (const int named = NameAliasPair(User, DomainId, Alias, names); named != 0) return named;
+  const char *user = names.user;
+  const char *alias = names.alias;
+  const MUMId domain = names.domain;
   MUMId alias_id = 0;
   MUMType alias_type = 0;
   int result = MUMUserFind(alias, domain, &alias_id, &alias_type);

@@ -2,10 +2,13 @@
 // variables over a real plug-in store, every case run against both plug-ins.
 #include "vex/accounts.h"
 
+#include "vex/account_lists.h"
+
 #include <gtest/gtest.h>
 
 #include <strings.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -35,6 +38,12 @@ std::string Block(std::initializer_list<std::string> entries) {
 int TestGroup(const char *group, const char *name) {
   return std::strcmp(group, "staff") == 0 && (strcasecmp(name, "sysop") == 0 || strcasecmp(name, "Keeper") == 0);
 }
+// The same group for enumeration, with "pop" (an ordinary account) as well.
+int TestGroupList(const char *group, char *members, int size) {
+  const char *list = std::strcmp(group, "staff") == 0 ? "sysop:keeper:pop:" : "";
+  Strcpy(members, list, size);
+  return std::strcmp(group, "staff") == 0 ? 3 : 0;
+}
 
 struct PluginChoice {
   const char *path;
@@ -57,6 +66,8 @@ class Accounts : public ::testing::TestWithParam<PluginChoice> {
     MaxDomain = 2;
     saved_group_ = MUMSystemGroupMember;
     MUMSystemGroupMember = TestGroup;
+    saved_group_list_ = MUMSystemGroupList;
+    MUMSystemGroupList = TestGroupList;
     Add("pop", {"Type=2", "DateCreated=2020-01-02 03:04:05"});
     Add("news", {"Type=8"});
     Add("robot", {"Type=66"});
@@ -64,6 +75,7 @@ class Accounts : public ::testing::TestWithParam<PluginChoice> {
   }
   void TearDown() override {
     MUMSystemGroupMember = saved_group_;
+    MUMSystemGroupList = saved_group_list_;
     UnloadUserDLL();
     SetStringValue(SvcGlobalStrings, "UserDLLLocation", "");
     Domain = nullptr;
@@ -109,6 +121,36 @@ class Accounts : public ::testing::TestWithParam<PluginChoice> {
   DomainRecord records_[3];
   char postfix_file_[16] = "postfixes.txt";
   int (*saved_group_)(const char *, const char *) = nullptr;
+  int (*saved_group_list_)(const char *, char *, int) = nullptr;
+
+  // Enumerate - every name and type of one enumeration, "name=type " each
+  std::string Enumerate(MUMId domain, int include_virtual) {
+    std::string out;
+    MUMId handle = 0;
+    char name[kMUMNameSize];
+    MUMType type = 0;
+    int result = 0;
+    int guard = 0;
+    while ((result = MUMUserEnumDomainEx(&handle, name, domain, include_virtual, 0, &type)) == 0 && ++guard < 100) {
+      out += std::string(name) + "=" + std::to_string(type) + " ";
+    }
+    EXPECT_EQ(result, kMUMEndOfEnum);
+    EXPECT_EQ(handle, 0u);
+    EXPECT_STREQ(name, "");
+    return out;
+  }
+  std::string List(MUMId domain, bool users, int *count) {
+    char *list = nullptr;
+    int capacity = 0;
+    int length = 0;
+    *count = 0;
+    const int result = users ? MUMUserListDomain(domain, &list, &capacity, &length, count)
+                             : MUMAliasListDomain(domain, &list, &capacity, &length, count);
+    EXPECT_EQ(result, 0);
+    std::string out = list != nullptr ? list : "";
+    std::free(list);
+    return out;
+  }
 };
 
 TEST_P(Accounts, FindEx) {
@@ -382,6 +424,76 @@ TEST_P(Accounts, VariablesThroughTheAccountOperations) {
   EXPECT_EQ(Var("pop", "Mailbox"), "new");
   EXPECT_EQ(MUMUserVarDelEx(id), 0);
   EXPECT_EQ(MUMUserVarDelEx(123456), kMUMAccountNotFound);
+}
+
+// One enumeration: the plug-in's records, then group members and library
+// users without an ordinary record, each once; virtual-domain accounts only
+// when asked for.
+TEST_P(Accounts, EnumerationListsAndCounts) {
+  records_[0].SystemGroup = 1;
+  char group[] = "staff";
+  records_[0].SystemGroupName = group;
+  // Placeholders (added past MUMUserAddEx, which stores no external record):
+  // a group member's, and a library user's that the library no longer lists.
+  const std::string member = Block({"Type=32768"});
+  ASSERT_EQ(MUMUserAdd("keeper", domain_, member.data(), static_cast<int>(member.size()), nullptr), 0);
+  const std::string external = Block({"Type=131073"});
+  ASSERT_EQ(MUMUserAdd("ghost", domain_, external.data(), static_cast<int>(external.size()), nullptr), 0);
+  Add("old", {"Type=2050"});  // 0x800: a virtual domain's account
+  Add("postmaster", {"Type=1", "AliasOf=pop"});
+  const std::string plugin = "pop=2 news=8 robot=66 ";
+  EXPECT_EQ(Enumerate(domain_, 0), plugin + "sysop=294912 keeper=32768 ");
+  EXPECT_EQ(Enumerate(domain_, 1), "pop=2 news=8 robot=66 old=2050 sysop=294912 keeper=32768 ");
+
+  SetStringValue(SvcGlobalStrings, "UserDLLLocation", VEX_VALIDATION_STUB);
+  ASSERT_EQ(LoadUserDLL(nullptr), 1);
+  // "pop" is also in the library's list: it has an ordinary record, so once only.
+  EXPECT_EQ(Enumerate(domain_, 0), plugin + "sysop=294912 keeper=32768 outside=393216 ");
+
+  int count = 0;
+  EXPECT_EQ(List(domain_, true, &count), "pop:news:robot:sysop:keeper:pop:outside:pop:");
+  EXPECT_EQ(count, 8);
+  EXPECT_EQ(List(domain_, false, &count), "postmaster:outalias:");
+  EXPECT_EQ(count, 2);
+
+  // Users: pop, robot, old, sysop (0x48000), keeper (0x8000), outside
+  // (0x60000 less 0x20001); news is a list, counted only with All.
+  EXPECT_EQ(MUMGetUserCountEx(domain_, 0, &count), 0);
+  EXPECT_EQ(count, 6);
+  EXPECT_EQ(MUMGetUserCountEx(domain_, 1, &count), 0);
+  EXPECT_EQ(count, 7);
+  EXPECT_EQ(MUMGetListCountEx(domain_, 0, &count), 0);
+  EXPECT_EQ(count, 1);
+}
+
+TEST_P(Accounts, EnumerationOfAVirtualDomain) {
+  AddVirtualDomain();
+  Add("carol", {"Type=2"}, virtual_);
+  Add("dan", {"Type=2"}, virtual_);
+  Add("alias", {"Type=1", "AliasOf=carol"}, virtual_);
+  EXPECT_EQ(Enumerate(virtual_, 0), "carol=2 dan=2 ");
+  // The base domain hides them unless asked for.
+  EXPECT_EQ(Enumerate(domain_, 0), "pop=2 news=8 robot=66 ");
+  EXPECT_EQ(Enumerate(domain_, 1), "pop=2 news=8 robot=66 carol.vt=2 dan.vt=2 ");
+  int count = 0;
+  EXPECT_EQ(List(virtual_, true, &count), "carol:dan:");
+  EXPECT_EQ(List(virtual_, false, &count), "alias:");
+  EXPECT_EQ(List(domain_, true, &count), "pop:news:robot:");
+  EXPECT_EQ(List(domain_, false, &count), "");
+  EXPECT_EQ(count, 0);
+}
+
+TEST_P(Accounts, AnEnumerationStoppedEarlyStartsAgain) {
+  MUMId handle = 0;
+  char name[kMUMNameSize];
+  MUMType type = 0;
+  ASSERT_EQ(MUMUserEnumDomainEx(&handle, name, domain_, 0, 0, &type), 0);
+  EXPECT_STREQ(name, "pop");
+  MUMResetEnumContextEx(MUMGetEnumContextEx());
+  handle = 0;
+  ASSERT_EQ(MUMUserEnumDomainEx(&handle, name, domain_, 0, 0, &type), 0);
+  EXPECT_STREQ(name, "pop");
+  MUMResetEnumContextEx(MUMGetEnumContextEx());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPlugins, Accounts,

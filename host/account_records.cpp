@@ -13,6 +13,7 @@
 #include "module_calls.h"
 #include "platform_setup.h"
 #include "setting_keys.h"
+#include "vex/account_lists.h"
 #include "vex/accounts.h"
 #include "vex/dates.h"
 #include "vex/domain.h"
@@ -38,6 +39,7 @@ struct AccountCalls {
   decltype(&MUMDecodeType) decode_type = nullptr;
   decltype(&MUMGetCurrentDate) current_date = nullptr;
   decltype(&MUMVarNext) var_next = nullptr;
+  decltype(&MUMUserEnumDomainEx) enumerate = nullptr;
   DomainRecord **domain = nullptr;
   int *max_domain = nullptr;
 
@@ -47,6 +49,7 @@ struct AccountCalls {
            calls.Bind("MUMUserAliasAddEx", &alias_add, error) && calls.Bind("MUMUserAliasDelEx", &alias_del, error) &&
            calls.Bind("MUMUserVarGetAllEx", &get_all, error) && calls.Bind("MUMDecodeType", &decode_type, error) &&
            calls.Bind("MUMGetCurrentDate", &current_date, error) && calls.Bind("MUMVarNext", &var_next, error) &&
+           calls.Bind("MUMUserEnumDomainEx", &enumerate, error) &&
            calls.Bind("Domain", domain_slot(), error) && calls.Bind("MaxDomain", &max_domain, error);
   }
   DomainRecord ***domain_slot() { return &domain; }
@@ -165,7 +168,34 @@ int ShowAccount(const AccountCalls &calls, const std::string &name, MUMId domain
   return kExitOk;
 }
 
+// ListAccounts - every account of the domain, one "name<TAB>type kinds" line each
+int ListAccounts(const AccountCalls &calls, MUMId domain, bool include_virtual) {
+  MUMId handle = 0;
+  char name[kMUMNameSize];
+  MUMType type = 0;
+  int result = 0;
+  while ((result = calls.enumerate(&handle, name, domain, include_virtual ? 1 : 0, 0, &type)) == 0) {
+    char kinds[256];
+    calls.decode_type(kinds, type, sizeof(kinds));
+    std::cout << name << "\ttype " << type << kinds << '\n';
+  }
+  return result == kMUMEndOfEnum ? kExitOk : Fail(kExitIoErr, "listing stopped: " + Explain(result));
+}
+
 }  // namespace
+
+// RunAccountList - list DOMAIN [--virtual]
+int RunAccountList(const Args &args, OpenedHome &opened) {
+  const std::vector<std::string> &words = args.operands();
+  if (words.size() != 2) return Fail(kExitUsage, kAccountRecordUsage);
+  const std::string domain_name = LowerAscii(words[1]);
+  if (!IsValidDomain(domain_name)) return Fail(kExitDataErr, "not a domain name: " + words[1]);
+  Session session;
+  if (const int rc = session.Open(args, opened); rc != kExitOk) return rc;
+  const MUMId domain = session.DomainId(domain_name);
+  if (domain == 0) return Fail(kExitDataErr, "the home does not serve the domain " + domain_name);
+  return ListAccounts(session.calls(), domain, args.Has("--virtual"));
+}
 
 // RunAccountRecord - add (the record), delete, show, alias add|delete
 int RunAccountRecord(const Args &args, OpenedHome &opened, const std::string &type_option) {

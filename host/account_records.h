@@ -14,6 +14,7 @@ inline constexpr char kAccountRecordUsage[] =
     "usage: vexhost account add ADDRESS [--type N] [--password-file FILE | --password-stdin] [--home DIR]\n"
     "       vexhost account delete ADDRESS [--home DIR]\n"
     "       vexhost account show ADDRESS [--home DIR]\n"
+    "       vexhost account list DOMAIN [--virtual] [--home DIR]\n"
     "       vexhost account alias add|delete ADDRESS ALIAS [--home DIR]\n"
     "       vexhost account passwd ADDRESS [--password-file FILE | --password-stdin] [--home DIR]\n"
     "\n"
@@ -24,7 +25,9 @@ inline constexpr char kAccountRecordUsage[] =
     "delete: the account's record (an account that others' aliases stand for\n"
     "stays as a pure alias; a group member is refused).  show: its type and\n"
     "variables (never the password).  alias: ALIAS (a name, or an address in\n"
-    "the same domain) stands for ADDRESS, or no longer does.\n"
+    "the same domain) stands for ADDRESS, or no longer does.  list: every\n"
+    "account of DOMAIN with its type (system-group members and directory users\n"
+    "included); --virtual also shows the accounts of its virtual domains.\n"
     "Names longer than 255 characters, also with a virtual domain's postfix,\n"
     "are refused.  --module PATH chooses the module.\n"
     "\n"
@@ -32,6 +35,8 @@ inline constexpr char kAccountRecordUsage[] =
 
 // add (the store's record), delete, show, alias add|delete; an exit code
 int RunAccountRecord(const Args &args, OpenedHome &opened, const std::string &type_option);
+// list DOMAIN [--virtual]; an exit code
+int RunAccountList(const Args &args, OpenedHome &opened);
 // domain add NAME --virtual BASE --postfix P: the domain's record; an exit code
 int AddVirtualDomain(const Args &args, OpenedHome &opened, const std::string &name, const std::string &base,
                      const std::string &postfix);

@@ -152,14 +152,14 @@ int RunAccount(int argc, char **argv) {
   const int parsed = ParseOrHelp(
       args, argc, argv,
       {{"--help", false}, {"--home", true}, {"--password-file", true}, {"--password-stdin", false}, {"--type", true},
-       {"--module", true}},
+       {"--module", true}, {"--virtual", false}},
       kAccountUsage);
   if (parsed >= 0) return parsed;
   const std::string &verb = args.operands()[0];
-  if (verb == "delete" || verb == "show" || verb == "alias") {
+  if (verb == "delete" || verb == "show" || verb == "alias" || verb == "list") {
     OpenedHome opened;
     if (const int rc = OpenExistingHome(args.Get("--home"), &opened); rc != kExitOk) return rc;
-    return RunAccountRecord(args, opened, "");
+    return verb == "list" ? RunAccountList(args, opened) : RunAccountRecord(args, opened, "");
   }
   if ((verb != "add" && verb != "passwd") || args.operands().size() != 2) return Fail(kExitUsage, kAccountUsage);
   const std::string address = BareAddress(args.operands()[1]);

@@ -447,6 +447,10 @@ TEST_F(CommandsTest, AccountRecordsAliasesAndVirtualDomains) {
       {"found in its domain", {"account", "show", "carol@virt.example"}, 0, "type 2"},
       {"not in the base domain", {"account", "show", "carol@example.com"}, EX_DATAERR, nullptr},
       {"too long with the postfix", {"account", "add", long_name + "@virt.example", "--password-file", password_file_}, EX_DATAERR, nullptr},
+      {"list the domain", {"account", "list", "example.com"}, 0, "bob\ttype 3"},
+      {"virtual domain's list", {"account", "list", "virt.example"}, 0, "carol\ttype 2"},
+      {"shown when asked", {"account", "list", "example.com", "--virtual"}, 0, "carol.vt\ttype 2"},
+      {"list of no domain", {"account", "list", "nowhere.example"}, EX_DATAERR, nullptr},
       {"delete the alias", {"account", "alias", "delete", "bob@example.com", "robert"}, 0, nullptr},
       {"the alias is gone", {"account", "show", "robert@example.com"}, EX_DATAERR, nullptr},
       {"delete", {"account", "delete", "bob@example.com"}, 0, "deleted"},
@@ -466,6 +470,9 @@ TEST_F(CommandsTest, AccountRecordsAliasesAndVirtualDomains) {
       EXPECT_NE(r.out.find(c.output), std::string::npos) << r.out;
     }
   }
+  // A virtual domain's accounts stay out of its base domain's list.
+  const Result base = Run({"account", "list", "example.com", "--home", home_.root(), "--module", VEXHOST_MODULE});
+  EXPECT_EQ(base.out.find("carol"), std::string::npos) << base.out;
 }
 
 TEST_F(CommandsTest, CounterGetAndAdd) {

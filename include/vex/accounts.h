@@ -55,7 +55,9 @@ enum AccountTypeBit {
 enum AccountResult {
   kAccountNoVariable = 110,       /* a virtual domain's record lacks "BaseDomain" or "PostFix" */
   kAccountLibraryUnresolved = 154, /* the validation library did not resolve the account */
-  kAccountInGroup = 192           /* MUMNonGroupUserDel: the account belongs to a group */
+  kAccountInGroup = 192,          /* MUMNonGroupUserDel: the account belongs to a group */
+  kGroupNotFound = 193,           /* a built-in group, no such group, or not of the ListAll kind */
+  kMemberNotFound = 194           /* no such member, or of a kind that cannot be a member */
 };
 
 enum AccountLimit {
@@ -190,6 +192,42 @@ VEX_API int MUMUserAliasDelEx(const char *User, MUMId DomainId, const char *Alia
  * " )".  Each piece is appended only while it fits.  Returns 0.
  */
 VEX_API int MUMDecodeType(char *Out, MUMType Type, int Size);
+
+/* ---- Groups ---------------------------------------------------------------------- */
+/*
+ * A group is an account of the ListAll kind (0x4000).  Its members are kept
+ * three times, in step: one line each in the group account's file
+ * "member.txt" (always rewritten whole through a temporary file and one
+ * replacing move, so it is never half written), the group's name in each
+ * member's "Group" comma list, and the group's "NumberMembers".  The group
+ * is named by an address ("group@domain"); "allusers" and "everyone" are
+ * built in and cannot be changed.  Context is handed to the member-file
+ * operations only.
+ */
+
+/*
+ * Adds Member (a name of the group's domain) to the group: the member file,
+ * then "Group", then "NumberMembers" (1 when absent); when a later step
+ * fails the line is taken out again.  A member already in "Group": 0,
+ * nothing changed.  An external member without a record gets one.
+ * kGroupNotFound, kMemberNotFound (also for a member with a bit of
+ * 0x40104238), kInvalidArgument, or the first failure.
+ */
+VEX_API int MUMAddToGroup(void *Context, const char *Member, const char *GroupAddress);
+/*
+ * Removes Member: the member file's first line equal to it (ignoring case),
+ * the group from "Group", one from "NumberMembers" (left alone when absent);
+ * when a later step fails the line is put back.  A member whose "Group"
+ * lacks the group: 0 (its line, if any, still goes).  Codes as above.
+ */
+VEX_API int MUMDelFromGroup(void *Context, const char *Member, const char *GroupAddress);
+/* Appends Member as one line to the member file of GroupName (of DomainId). */
+VEX_API int AddToGroupFile(void *Context, const char *Member, const char *GroupName, MUMId DomainId);
+/*
+ * Takes the first line equal to Member (ignoring case) out of the member
+ * file of GroupName; 0 with the file untouched when no line is.
+ */
+VEX_API int RemoveFromGroupFile(void *Context, const char *Member, const char *GroupName, MUMId DomainId);
 
 /* ---- Account variables ----------------------------------------------------------- */
 /*

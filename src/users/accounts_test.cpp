@@ -10,6 +10,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <initializer_list>
 #include <string>
 
@@ -17,6 +20,7 @@
 #include "vex/codes.h"
 #include "vex/config.h"
 #include "vex/domain.h"
+#include "vex/fh.h"
 #include "vex/mum.h"
 #include "vex/postfix.h"
 #include "vex/text.h"
@@ -495,6 +499,102 @@ TEST_P(Accounts, AnEnumerationStoppedEarlyStartsAgain) {
   EXPECT_STREQ(name, "pop");
   MUMResetEnumContextEx(MUMGetEnumContextEx());
 }
+
+// Group membership: the member file, "Group" and "NumberMembers" in step.
+class Groups : public Accounts {
+ protected:
+  void SetUp() override {
+    Accounts::SetUp();
+    std::snprintf(TempDir, sizeof(TempDir), "%stmp/", home_.base().c_str());
+    std::filesystem::create_directories(TempDir);
+    Add("staff", {"Type=16384"});
+  }
+  void TearDown() override {
+    TempDir[0] = '\0';
+    Accounts::TearDown();
+  }
+  std::string MemberPath() const {
+    MUMId id = 0;
+    MUMUserFind("staff", domain_, &id, nullptr);
+    char out[kPathSize] = "";
+    MUMGetFilename(reinterpret_cast<void *>(static_cast<uintptr_t>(id)), "member.txt", out, sizeof(out));
+    return out;
+  }
+  std::string Members() const {
+    std::ifstream in(MemberPath(), std::ios::binary);
+    if (!in) return "(none)";
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  void WriteMembers(const std::string &text) const {
+    std::filesystem::create_directories(std::filesystem::path(MemberPath()).parent_path());
+    std::ofstream(MemberPath(), std::ios::binary) << text;
+  }
+  // Leftovers - files beside the member file or in the temporary folder
+  size_t Leftovers() const {
+    size_t count = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(std::filesystem::path(MemberPath()).parent_path())) {
+      if (entry.path().filename() != "member.txt") ++count;
+    }
+    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(TempDir)) ++count;
+    return count;
+  }
+};
+
+TEST_P(Groups, AddAndRemoveKeepTheThreeInStep) {
+  struct Case {
+    const char *step;
+    bool add;
+    const char *member;
+    const char *group;
+    int result;
+    const char *file;
+    const char *groups;   // pop's "Group"
+    const char *count;    // staff's "NumberMembers"
+  } cases[] = {
+      {"add", true, "pop", "staff@example.com", 0, "pop\r\n", "staff", "1"},
+      {"add twice", true, "POP", "Staff@example.com", 0, "pop\r\n", "staff", "1"},
+      {"a list cannot be a member", true, "news", "staff@example.com", kMemberNotFound, "pop\r\n", "staff", "1"},
+      {"no such member", true, "nobody", "staff@example.com", kMemberNotFound, "pop\r\n", "staff", "1"},
+      {"not a group", true, "robot", "pop@example.com", kGroupNotFound, "pop\r\n", "staff", "1"},
+      {"allusers is built in", true, "robot", "allusers@example.com", kGroupNotFound, "pop\r\n", "staff", "1"},
+      {"everyone too", false, "pop", "\"Everyone\"@example.com", kGroupNotFound, "pop\r\n", "staff", "1"},
+      {"second member", true, "robot", "staff@example.com", 0, "pop\r\nrobot\r\n", "staff", "2"},
+      {"remove", false, "pop", "staff@example.com", 0, "robot\r\n", "", "1"},
+      {"remove never added", false, "pop", "staff@example.com", 0, "robot\r\n", "", "1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.step);
+    EXPECT_EQ(c.add ? MUMAddToGroup(nullptr, c.member, c.group) : MUMDelFromGroup(nullptr, c.member, c.group),
+              c.result);
+    EXPECT_EQ(Members(), c.file);
+    EXPECT_EQ(Var("pop", "Group"), c.groups);
+    EXPECT_EQ(Var("staff", "NumberMembers"), c.count);
+    EXPECT_EQ(Leftovers(), 0u);
+  }
+  // Out of every group again, the account can be deleted; a member cannot.
+  EXPECT_EQ(MUMUserDelByNameEx("robot", domain_), kAccountInGroup);
+  EXPECT_EQ(MUMUserDelByNameEx("pop", domain_), 0);
+}
+
+TEST_P(Groups, ALineListedTwiceLosesOnePerRemoval) {
+  ASSERT_EQ(MUMAddToGroup(nullptr, "pop", "staff@example.com"), 0);
+  WriteMembers("pop\r\nrobot\r\nPOP\r\n");
+  EXPECT_EQ(RemoveFromGroupFile(nullptr, "pop", "staff", domain_), 0);
+  EXPECT_EQ(Members(), "robot\r\nPOP\r\n");
+  EXPECT_EQ(RemoveFromGroupFile(nullptr, "absent", "staff", domain_), 0);
+  EXPECT_EQ(Members(), "robot\r\nPOP\r\n");
+  EXPECT_EQ(RemoveFromGroupFile(nullptr, "bad\r\nline", "staff", domain_), kInvalidArgument);
+  EXPECT_EQ(Leftovers(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPlugins, Groups,
+                         ::testing::Values(PluginChoice{VEX_PLUGIN_REG, "qbxuserreg.so", 1},
+                                           PluginChoice{VEX_PLUGIN_FILE, "qbxuserfile.so", 2}),
+                         [](const ::testing::TestParamInfo<PluginChoice> &info) {
+                           return info.param.type == 2 ? std::string("file") : std::string("registry");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(BothPlugins, Accounts,
                          ::testing::Values(PluginChoice{VEX_PLUGIN_REG, "qbxuserreg.so", 1},

@@ -221,6 +221,17 @@ VEX_API int MUMAddToGroup(void *Context, const char *Member, const char *GroupAd
  * lacks the group: 0 (its line, if any, still goes).  Codes as above.
  */
 VEX_API int MUMDelFromGroup(void *Context, const char *Member, const char *GroupAddress);
+/*
+ * One member of the group GroupAddress per call into AddressOut (Size
+ * bytes) and *Type; *Handle 0 starts (afterwards opaque, never 0 until the
+ * end).  A member line without "@" is joined with the group's domain
+ * (ConvertToAddress, vex/addr.h), one with "@" is given as it stands;
+ * members that cannot be found are skipped.  "everyone": every account of
+ * the domain; "allusers": every account of every domain of the table.
+ * kMUMEndOfEnum at the end (*Handle 0); kMUMOutOfMemory without an
+ * enumeration context; the lookup's or the file layer's failure.
+ */
+VEX_API int MUMUserEnumGroupEx(const char *GroupAddress, MUMId *Handle, char *AddressOut, int Size, MUMType *Type);
 /* Appends Member as one line to the member file of GroupName (of DomainId). */
 VEX_API int AddToGroupFile(void *Context, const char *Member, const char *GroupName, MUMId DomainId);
 /*

@@ -22,21 +22,6 @@
 #include "vex/udb.h"
 #include "vorrel/tls.h"
 
-// MUMEnumContext - where the thread's enumeration stands
-struct MUMEnumContext {
-  int phase = 0;                // 0 plug-in, 1 system group, 2 validation library
-  MUMId caller_domain = 0;      // the domain asked for
-  MUMId domain = 0;             // the domain enumerated (a virtual domain's base)
-  vex::accounts::Facts facts;
-  std::string postfixes;        // the base domain's postfixes, space-separated
-  std::string members;          // the group's members, each followed by ":"
-  size_t member_cursor = 0;
-  bool members_loaded = false;
-  char *library_list = nullptr; // the library's users, each followed by ":"
-  size_t library_cursor = 0;
-  bool library_loaded = false;
-};
-
 namespace vex::accounts {
 namespace {
 

@@ -181,6 +181,52 @@ int GroupFileChange(const char *member, const char *group, MUMId domain, bool ad
   return WriteMembers(id, lines);
 }
 
+// AddressOf - a member line as an address: one with "@" as it is, else joined with the domain
+int AddressOf(const std::string &name, const char *domain_name, char *out, int size) {
+  if (name.find('@') != std::string::npos) {
+    Strcpy(out, name.c_str(), size);
+    return 0;
+  }
+  return ConvertToAddress(name.c_str(), domain_name, out, size);
+}
+
+// FirstName - the first word of a domain's name list, or its name
+std::string FirstName(const DomainRecord &record) {
+  const char *list = record.NameList;
+  if (list != nullptr) {
+    const size_t skip = std::strspn(list, " \t:;");
+    const size_t length = std::strcspn(list + skip, " \t:;");
+    if (length > 0) return std::string(list + skip, length);
+  }
+  return std::string(record.Name, strnlen(record.Name, sizeof(record.Name)));
+}
+
+// AllUsers - every account of every domain of the table, in order
+int AllUsers(MUMEnumContext &context, MUMId *handle, char *out, int size, MUMType *type) {
+  char name[kMUMNameSize];
+  for (;;) {
+    MUMId domain = 0;
+    std::string domain_name;
+    {
+      vex::core::SectionLock lock(vex::core::registry_section());
+      if (Domain == nullptr || context.group_domain_index >= MaxDomain) break;
+      domain = Domain[context.group_domain_index].Id;
+      domain_name = FirstName(Domain[context.group_domain_index]);
+    }
+    const int result = MUMUserEnumDomainEx(handle, name, domain, 0, 0, type);
+    if (result == 0) {
+      if (*handle == 0) *handle = domain;  // never 0 after a success: 0 would start again
+      return ConvertToAddress(name, domain_name.c_str(), out, size);
+    }
+    if (result != kMUMEndOfEnum) return result;
+    ++context.group_domain_index;
+    *handle = 0;
+  }
+  context.group_domain_index = 0;
+  *handle = 0;
+  return kMUMEndOfEnum;
+}
+
 }  // namespace
 }  // namespace vex::accounts
 
@@ -299,6 +345,63 @@ VEX_API int MUMDelFromGroup(void *Context, const char *Member, const char *Group
   }
   LogMes(&LogInfo, kLogLevel, kLogMask, "%d DelFromGroup(%s,%s) - account removed", 0, Member, group);
   return 0;
+}
+
+// MUMUserEnumGroupEx - one member address per call
+VEX_API int MUMUserEnumGroupEx(const char *GroupAddress, MUMId *Handle, char *AddressOut, int Size, MUMType *Type) {
+  if (Handle == nullptr || AddressOut == nullptr || Size < 1 || Type == nullptr) return kInvalidArgument;
+  AddressOut[0] = '\0';
+  *Type = 0;
+  MUMEnumContext *context = MUMGetEnumContextEx();
+  if (context == nullptr) {
+    LogMes(&LogInfo, kLogLevel, kLogMask, "%d Could not get necessary memory (%d)", 0, kMUMOutOfMemory);
+    return kMUMOutOfMemory;
+  }
+  char group[kMUMNameSize];
+  char domain_name[kMUMNameSize];
+  MUMId domain = 0;
+  const int parsed = ParseGroupAddress(GroupAddress, group, &domain, domain_name);
+  if (EqualNoCase(group, "allusers")) {
+    if (*Handle == 0 && context->phase == 0) context->group_domain_index = 0;
+    return AllUsers(*context, Handle, AddressOut, Size, Type);
+  }
+  if (parsed != 0) return parsed;
+  if (EqualNoCase(group, "everyone")) {
+    char name[kMUMNameSize];
+    const int result = MUMUserEnumDomainEx(Handle, name, domain, 0, 0, Type);
+    if (result != 0) return result;
+    if (*Handle == 0) *Handle = domain;
+    return ConvertToAddress(name, domain_name, AddressOut, Size);
+  }
+  if (*Handle == 0) {
+    context->group_members.clear();
+    context->group_cursor = 0;
+    MUMId group_id = 0;
+    int result = FindGroup(group, domain, &group_id);
+    if (result == 0) {
+      std::lock_guard lock(member_files);
+      result = ReadMembers(group_id, context->group_members);
+    }
+    if (result != 0) {
+      LogMes(&LogInfo, kLogLevel, kLogMask, "%d MUMUserEnumGroupEx (%d)", 0, result);
+      context->group_members.clear();
+      return result;
+    }
+    *Handle = group_id;
+  }
+  while (context->group_cursor < context->group_members.size()) {
+    const std::string member = context->group_members[context->group_cursor++].substr(0, static_cast<size_t>(Size - 1));
+    MUMId id = 0;
+    MUMType type = 0;
+    if (MUMUserFindEx(member.c_str(), domain, 0, &id, &type) != 0) continue;  // gone since: skipped
+    if (id != 0) *Handle = id;
+    *Type = type;
+    return AddressOf(member, domain_name, AddressOut, Size);
+  }
+  context->group_members.clear();
+  context->group_cursor = 0;
+  *Handle = 0;
+  return kMUMEndOfEnum;
 }
 
 }  // extern "C"

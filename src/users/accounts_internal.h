@@ -4,6 +4,7 @@
 #define VEX_ACCOUNTS_INTERNAL_H
 
 #include <string>
+#include <vector>
 
 #include "vex/mum.h"
 
@@ -61,5 +62,24 @@ bool EqualNoCase(const char *a, const char *b);
 bool LibraryLoaded();
 
 }  // namespace vex::accounts
+
+// MUMEnumContext - where the thread's enumeration stands
+struct MUMEnumContext {
+  int phase = 0;                // 0 plug-in, 1 system group, 2 validation library
+  MUMId caller_domain = 0;      // the domain asked for
+  MUMId domain = 0;             // the domain enumerated (a virtual domain's base)
+  vex::accounts::Facts facts;
+  std::string postfixes;        // the base domain's postfixes, space-separated
+  std::string members;          // the group's members, each followed by ":"
+  size_t member_cursor = 0;
+  bool members_loaded = false;
+  char *library_list = nullptr; // the library's users, each followed by ":"
+  size_t library_cursor = 0;
+  bool library_loaded = false;
+  // A group's enumeration (kept apart: the domain enumeration it runs resets the fields above)
+  int group_domain_index = 0;
+  std::vector<std::string> group_members;
+  size_t group_cursor = 0;
+};
 
 #endif  // VEX_ACCOUNTS_INTERNAL_H

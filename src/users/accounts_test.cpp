@@ -589,6 +589,32 @@ TEST_P(Groups, ALineListedTwiceLosesOnePerRemoval) {
   EXPECT_EQ(Leftovers(), 0u);
 }
 
+TEST_P(Groups, EnumeratingMembersAsAddresses) {
+  const auto members = [](const char *group) {
+    std::string out;
+    MUMId handle = 0;
+    char address[kMUMNameSize];
+    MUMType type = 0;
+    int result = 0;
+    int guard = 0;
+    while ((result = MUMUserEnumGroupEx(group, &handle, address, sizeof(address), &type)) == 0 && ++guard < 50) {
+      EXPECT_NE(handle, 0u);
+      out += std::string(address) + " ";
+    }
+    EXPECT_EQ(result, kMUMEndOfEnum);
+    EXPECT_EQ(handle, 0u);
+    return out;
+  };
+  ASSERT_EQ(MUMAddToGroup(nullptr, "pop", "staff@example.com"), 0);
+  ASSERT_EQ(MUMAddToGroup(nullptr, "robot", "staff@example.com"), 0);
+  EXPECT_EQ(members("staff@example.com"), "pop@example.com robot@example.com ");
+  WriteMembers("pop\r\ngone\r\n\r\nrobot\r\n");  // a member that went, an empty line
+  EXPECT_EQ(members("staff@example.com"), "pop@example.com robot@example.com ");
+  EXPECT_EQ(members("everyone@example.com"), "pop@example.com news@example.com robot@example.com staff@example.com ");
+  EXPECT_EQ(members("AllUsers@example.com"),
+            "pop@example.com news@example.com robot@example.com staff@example.com single.example@single.example ");
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPlugins, Groups,
                          ::testing::Values(PluginChoice{VEX_PLUGIN_REG, "qbxuserreg.so", 1},
                                            PluginChoice{VEX_PLUGIN_FILE, "qbxuserfile.so", 2}),

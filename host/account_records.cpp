@@ -40,6 +40,9 @@ struct AccountCalls {
   decltype(&MUMGetCurrentDate) current_date = nullptr;
   decltype(&MUMVarNext) var_next = nullptr;
   decltype(&MUMUserEnumDomainEx) enumerate = nullptr;
+  decltype(&MUMAddToGroup) group_add = nullptr;
+  decltype(&MUMDelFromGroup) group_remove = nullptr;
+  decltype(&MUMUserEnumGroupEx) group_members = nullptr;
   DomainRecord **domain = nullptr;
   int *max_domain = nullptr;
 
@@ -49,7 +52,9 @@ struct AccountCalls {
            calls.Bind("MUMUserAliasAddEx", &alias_add, error) && calls.Bind("MUMUserAliasDelEx", &alias_del, error) &&
            calls.Bind("MUMUserVarGetAllEx", &get_all, error) && calls.Bind("MUMDecodeType", &decode_type, error) &&
            calls.Bind("MUMGetCurrentDate", &current_date, error) && calls.Bind("MUMVarNext", &var_next, error) &&
-           calls.Bind("MUMUserEnumDomainEx", &enumerate, error) &&
+           calls.Bind("MUMUserEnumDomainEx", &enumerate, error) && calls.Bind("MUMAddToGroup", &group_add, error) &&
+           calls.Bind("MUMDelFromGroup", &group_remove, error) &&
+           calls.Bind("MUMUserEnumGroupEx", &group_members, error) &&
            calls.Bind("Domain", domain_slot(), error) && calls.Bind("MaxDomain", &max_domain, error);
   }
   DomainRecord ***domain_slot() { return &domain; }
@@ -136,6 +141,10 @@ std::string Explain(int code) {
       return "the account still belongs to a group";
     case 158:
       return "the postfix is taken in the base domain";
+    case kGroupNotFound:
+      return "no such group (a group is an account of type 16384; allusers and everyone cannot be changed)";
+    case kMemberNotFound:
+      return "no such member, or an account that cannot be a member (a list, a robot)";
     default:
       return "the module answered " + std::to_string(code);
   }
@@ -195,6 +204,61 @@ int RunAccountList(const Args &args, OpenedHome &opened) {
   const MUMId domain = session.DomainId(domain_name);
   if (domain == 0) return Fail(kExitDataErr, "the home does not serve the domain " + domain_name);
   return ListAccounts(session.calls(), domain, args.Has("--virtual"));
+}
+
+// RunGroup - group add|remove GROUP ADDRESS, group members GROUP
+int RunGroup(int argc, char **argv) {
+  Args args;
+  if (!args.Parse(argc, argv, 1, {{"--help", false}, {"--home", true}, {"--module", true}})) {
+    return Fail(kExitUsage, args.error() + "\n" + kGroupUsage);
+  }
+  if (args.Has("--help")) {
+    std::cout << kGroupUsage;
+    return kExitOk;
+  }
+  const std::vector<std::string> &words = args.operands();
+  const bool change = words.size() == 3 && (words[0] == "add" || words[0] == "remove");
+  const bool members = words.size() == 2 && words[0] == "members";
+  if (!change && !members) return Fail(kExitUsage, kGroupUsage);
+  const std::string group = BareAddress(words[1]);
+  if (!IsValidAddress(group)) return Fail(kExitDataErr, "not a group address: " + words[1]);
+  std::string member;
+  if (change) {
+    std::string member_domain;
+    std::string group_name;
+    std::string group_domain;
+    Split(group, &group_name, &group_domain);
+    member = words[2];
+    if (member.find('@') != std::string::npos) {
+      const std::string address = BareAddress(member);
+      if (!IsValidAddress(address)) return Fail(kExitDataErr, "not a member address: " + member);
+      Split(address, &member, &member_domain);
+      if (LowerAscii(member_domain) != LowerAscii(group_domain)) {
+        return Fail(kExitDataErr, "a member belongs to the group's domain: " + words[2]);
+      }
+    }
+    if (!ValidName(member)) return Fail(kExitDataErr, "not a member name: " + words[2]);
+  }
+  OpenedHome opened;
+  if (const int rc = OpenExistingHome(args.Get("--home"), &opened); rc != kExitOk) return rc;
+  Session session;
+  if (const int rc = session.Open(args, opened); rc != kExitOk) return rc;
+  const AccountCalls &calls = session.calls();
+  if (change) {
+    const int result = words[0] == "add" ? calls.group_add(nullptr, member.c_str(), group.c_str())
+                                         : calls.group_remove(nullptr, member.c_str(), group.c_str());
+    if (result != 0) return Fail(kExitDataErr, group + ": " + Explain(result));
+    std::cout << member << (words[0] == "add" ? " is a member of " : " is no member of ") << group << '\n';
+    return kExitOk;
+  }
+  MUMId handle = 0;
+  char address[kMUMNameSize];
+  MUMType type = 0;
+  int result = 0;
+  while ((result = calls.group_members(group.c_str(), &handle, address, sizeof(address), &type)) == 0) {
+    std::cout << address << '\n';
+  }
+  return result == kMUMEndOfEnum ? kExitOk : Fail(kExitDataErr, group + ": " + Explain(result));
 }
 
 // RunAccountRecord - add (the record), delete, show, alias add|delete

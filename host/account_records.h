@@ -33,6 +33,20 @@ inline constexpr char kAccountRecordUsage[] =
     "\n"
     "Exit: 0 done, 64 usage, 65 bad or unknown name, 78 no home or no module.\n";
 
+inline constexpr char kGroupUsage[] =
+    "usage: vexhost group add GROUP ADDRESS [--home DIR]\n"
+    "       vexhost group remove GROUP ADDRESS [--home DIR]\n"
+    "       vexhost group members GROUP [--home DIR]\n"
+    "\n"
+    "GROUP is the address of a group account (type 16384).  add/remove: the\n"
+    "account ADDRESS (a name, or an address of the group's domain) joins or\n"
+    "leaves it: its member file, the account's Group and the group's\n"
+    "NumberMembers change together.  members: one address per line;\n"
+    "everyone@DOMAIN lists every account of the domain, allusers@DOMAIN every\n"
+    "account of every domain.  --module PATH chooses the module.\n"
+    "\n"
+    "Exit: 0 done, 64 usage, 65 bad or unknown group or member, 78 no home or no module.\n";
+
 // add (the store's record), delete, show, alias add|delete; an exit code
 int RunAccountRecord(const Args &args, OpenedHome &opened, const std::string &type_option);
 // list DOMAIN [--virtual]; an exit code

@@ -421,6 +421,43 @@ TEST_F(CommandsTest, TemplateRenderWritesTheOutgoingMessage) {
   EXPECT_EQ(Run({"template", "show", tmpl, message}).code, EX_USAGE);
 }
 
+// Groups through the module: members join, are listed and leave.
+TEST_F(CommandsTest, GroupMembers) {
+  Init();
+  test::WriteFile(password_file_, "second\n");
+  struct Case {
+    const char *name;
+    std::vector<std::string> words;
+    int code;
+    const char *output;
+  } cases[] = {
+      {"a group account", {"account", "add", "staff@example.com", "--type", "16384", "--password-file", password_file_}, 0, nullptr},
+      {"a member", {"account", "add", "bob@example.com", "--password-file", password_file_}, 0, nullptr},
+      {"join", {"group", "add", "staff@example.com", "bob"}, 0, "bob is a member of staff@example.com"},
+      {"members", {"group", "members", "staff@example.com"}, 0, "bob@example.com\n"},
+      {"the account shows it", {"account", "show", "bob@example.com"}, 0, "Group=staff"},
+      {"no such group", {"group", "add", "nogroup@example.com", "bob"}, EX_DATAERR, nullptr},
+      {"allusers cannot change", {"group", "add", "allusers@example.com", "bob"}, EX_DATAERR, nullptr},
+      {"member of another domain", {"group", "add", "staff@example.com", "bob@other.example"}, EX_DATAERR, nullptr},
+      {"everyone", {"group", "members", "everyone@example.com"}, 0, "bob@example.com"},
+      {"a member is not deleted", {"account", "delete", "bob@example.com"}, EX_DATAERR, nullptr},
+      {"leave", {"group", "remove", "staff@example.com", "bob@example.com"}, 0, nullptr},
+      {"no members", {"group", "members", "staff@example.com"}, 0, ""},
+      {"usage", {"group", "add", "staff@example.com"}, EX_USAGE, nullptr},
+      {"help", {"group", "--help"}, 0, "vexhost group members"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> words = c.words;
+    words.insert(words.end(), {"--home", home_.root(), "--module", VEXHOST_MODULE});
+    const Result r = Run(words);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    if (c.output != nullptr) {
+      EXPECT_NE(r.out.find(c.output), std::string::npos) << r.out;
+    }
+  }
+}
+
 // Accounts, aliases and a virtual domain in the user store through the module.
 TEST_F(CommandsTest, AccountRecordsAliasesAndVirtualDomains) {
   Init();

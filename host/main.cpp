@@ -20,6 +20,7 @@ constexpr char kUsage[] =
     "  list        show a list's settings and members\n"
     "  template    render a template from a message, to try it\n"
     "  counter     show or advance a template counter\n"
+    "  group       add or remove a group's members, or list them\n"
     "\n"
     "The home is --home DIR, else $VEXHOST_HOME, else $HOME/.vexhost.\n";
 
@@ -32,6 +33,7 @@ constexpr Command kCommands[] = {
     {"init", vex::host::RunInit},         {"deliver", vex::host::RunDeliver}, {"domain", vex::host::RunDomain},
     {"account", vex::host::RunAccount},   {"setting", vex::host::RunSetting}, {"list", vex::host::RunList},
     {"template", vex::host::RunTemplate}, {"counter", vex::host::RunCounter},
+    {"group", vex::host::RunGroup},
 };
 
 }  // namespace

@@ -10,6 +10,8 @@
 //   miss            MUMUserFindEx("nobody-here.7")   (the name, the hyphen
 //                   prefix and the dot prefix: three lookups)
 //   plug-in miss    MUMUserFind("nobody-here.7"), the baseline of the miss
+// and a whole enumeration of the domain: MUMUserEnumDomainEx beside the
+// plug-in's MUMUserEnumDomain (accounts per second in items_per_second).
 // The ratio lines compare MUMUserFindEx with MUMUserFind on the direct hit
 // and on the miss (where MUMUserFindEx asks the plug-in three times).
 // The default of kDefaultAccounts keeps a run on a small machine to a few
@@ -20,12 +22,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "common/ratio_reporter.h"
 #include "test_support.h"
+#include "vex/account_lists.h"
 #include "vex/accounts.h"
 #include "vex/domain.h"
 #include "vex/mum.h"
@@ -137,6 +141,34 @@ void FindAbsent(benchmark::State &state, int plugin, const char *name) {
   for (auto _ : state) benchmark::DoNotOptimize(MUMUserFind(name, store->domain(), &id, &type));
 }
 
+// EnumerateEx - one whole enumeration per iteration through the account operations
+void EnumerateEx(benchmark::State &state, int plugin) {
+  const Store *store = Use(plugin);
+  if (store == nullptr) return state.SkipWithError("the store could not be filled");
+  int64_t accounts = 0;
+  for (auto _ : state) {
+    MUMId handle = 0;
+    char name[kMUMNameSize];
+    MUMType type = 0;
+    while (MUMUserEnumDomainEx(&handle, name, store->domain(), 0, 0, &type) == 0) ++accounts;
+  }
+  state.SetItemsProcessed(accounts);
+}
+
+// Enumerate - the same walk through the plug-in's own enumeration
+void Enumerate(benchmark::State &state, int plugin) {
+  const Store *store = Use(plugin);
+  if (store == nullptr) return state.SkipWithError("the store could not be filled");
+  int64_t accounts = 0;
+  for (auto _ : state) {
+    MUMId handle = 0;
+    char name[kMUMNameSize];
+    MUMType type = 0;
+    while (MUMUserEnumDomain(&handle, name, store->domain(), 0, &type) == 0) ++accounts;
+  }
+  state.SetItemsProcessed(accounts);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -151,6 +183,10 @@ int main(int argc, char **argv) {
     benchmark::RegisterBenchmark(("BM_FindEx_miss/" + label).c_str(), FindEx, i, "nobody-here.7",
                                  static_cast<int>(kMUMAccountNotFound));
     benchmark::RegisterBenchmark(("BM_Find_miss/" + label).c_str(), FindAbsent, i, "nobody-here.7");
+    benchmark::RegisterBenchmark(("BM_EnumerateEx/" + label).c_str(), EnumerateEx, i)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_Enumerate/" + label).c_str(), Enumerate, i)->Unit(benchmark::kMillisecond);
+    pairs.push_back({"MUMUserEnumDomainEx/MUMUserEnumDomain whole domain (" + label + ")", "BM_EnumerateEx/" + label,
+                     "BM_Enumerate/" + label});
     pairs.push_back({"MUMUserFindEx/MUMUserFind direct hit (" + label + ")", "BM_FindEx_direct/" + label,
                      "BM_Find_direct/" + label});
     pairs.push_back({"MUMUserFindEx/MUMUserFind miss (" + label + ")", "BM_FindEx_miss/" + label,

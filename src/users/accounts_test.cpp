@@ -6,9 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <strings.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <random>
+#include <set>
+#include <thread>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -613,6 +620,79 @@ TEST_P(Groups, EnumeratingMembersAsAddresses) {
   EXPECT_EQ(members("everyone@example.com"), "pop@example.com news@example.com robot@example.com staff@example.com ");
   EXPECT_EQ(members("AllUsers@example.com"),
             "pop@example.com news@example.com robot@example.com staff@example.com single.example@single.example ");
+}
+
+// A process killed at a random moment while it adds and removes members
+// never leaves a half-written member file, and the member file, the
+// members' "Group" and the group's "NumberMembers" differ by at most the one
+// member in flight.  Each round starts from an agreeing state.
+TEST_P(Groups, KilledWhileChangingMembersLeavesTheThreeInStep) {
+  constexpr int kMembers = 12;
+  constexpr int kRounds = 24;
+  for (int i = 0; i < kMembers; ++i) Add(("m" + std::to_string(i)).c_str(), {"Type=2"});
+  std::mt19937 random(20261213);
+  int rounds_with_members = 0;  // the child got somewhere before it was killed
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (;;) {
+        for (int i = 0; i < kMembers; ++i) {
+          MUMAddToGroup(nullptr, ("m" + std::to_string(i)).c_str(), "staff@example.com");
+        }
+        for (int i = 0; i < kMembers; ++i) {
+          MUMDelFromGroup(nullptr, ("m" + std::to_string(i)).c_str(), "staff@example.com");
+        }
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 + random() % 60));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(MUMReload(), 0);
+
+    // The member file: whole lines of known members only.
+    const std::string file = Members();
+    std::multiset<std::string> lines;
+    if (file != "(none)") {
+      ASSERT_TRUE(file.empty() || file.size() >= 2) << file;
+      if (!file.empty()) {
+        ASSERT_EQ(file.substr(file.size() - 2), "\r\n") << file;
+      }
+      size_t start = 0;
+      while (start < file.size()) {
+        const size_t end = file.find("\r\n", start);
+        ASSERT_NE(end, std::string::npos) << file;
+        lines.insert(file.substr(start, end - start));
+        start = end + 2;
+      }
+    }
+    std::set<std::string> grouped;
+    for (int i = 0; i < kMembers; ++i) {
+      const std::string name = "m" + std::to_string(i);
+      if (Var(name.c_str(), "Group") == "staff") grouped.insert(name);
+    }
+    for (const std::string &line : lines) EXPECT_LE(lines.count(line), 1u) << line;
+    size_t disagree = 0;
+    for (const std::string &name : grouped) disagree += lines.count(name) == 0 ? 1 : 0;
+    for (const std::string &line : lines) disagree += grouped.count(line) == 0 ? 1 : 0;
+    EXPECT_LE(disagree, 1u) << file;
+    const std::string count = Var("staff", "NumberMembers");
+    const long number = count == "(none)" ? 0 : std::atol(count.c_str());
+    EXPECT_LE(std::labs(number - static_cast<long>(grouped.size())), 1L) << count;
+
+    if (!grouped.empty() || !lines.empty()) ++rounds_with_members;
+
+    // Agree again for the next round: the members' "Group" decides.
+    std::string agreed;
+    for (const std::string &name : grouped) agreed += name + "\r\n";
+    WriteMembers(agreed);
+    MUMId group = 0;
+    ASSERT_EQ(MUMUserFind("staff", domain_, &group, nullptr), 0);
+    ASSERT_EQ(MUMUserVarSet(group, "NumberMembers", std::to_string(grouped.size()).c_str()), 0);
+  }
+  EXPECT_GT(rounds_with_members, kRounds / 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPlugins, Groups,

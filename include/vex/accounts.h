@@ -240,6 +240,59 @@ VEX_API int AddToGroupFile(void *Context, const char *Member, const char *GroupN
  */
 VEX_API int RemoveFromGroupFile(void *Context, const char *Member, const char *GroupName, MUMId DomainId);
 
+/* ---- Passwords, mailboxes, MTA host -------------------------------------------- */
+/*
+ * Order of the password operations: the plug-in's store (when the setting
+ * "AllowOwnPassword" is on, and always for "postmaster"), the operating
+ * system's account database (setting "AllowUnixPassword"), the validation
+ * library.  No operation logs a clear text or a stored password.
+ */
+
+/*
+ * The system's password field of Name (the shadow entry's behind "x") into
+ * Out (Size bytes): 1, or 0 when there is none.  Points at a lookup through
+ * getpwnam_r and getspnam_r; a test or a host may point it at its own.
+ */
+VEX_API extern int (*MUMSystemPassword)(const char *Name, char *Out, int Size);
+/*
+ * 0 when Clear is the account's password: its stored "Password"
+ * (CheckPassword of vex/passwords.h; a value beginning with "-" is a clear
+ * text waiting to be stored, converted to the local form after a successful
+ * check only), else the system's (equal, or equal through pw_encrypt), else
+ * the library's VerifyPassword.  *Id (may be null) receives the store's
+ * account.  kPasswordMismatch (58), or the library's code.  Extra is unused.
+ */
+VEX_API int MUMValidPassword(const char *Name, MUMId DomainId, MUMId *Id, const char *Clear, void *Extra);
+/*
+ * Changes the password from Old to New: in the store (an account without
+ * "Password" is refused like a wrong Old: 59), New beginning with "-" in the
+ * local form, any other as given (at most 159 characters, else 59);
+ * "PasswordChangeDate" set, "PasswordExpiryState" deleted.  Otherwise the
+ * library's ChangePassword; without one 32 when own passwords are not
+ * allowed, else the lookup's result.
+ */
+VEX_API int MUMSetPassword(const char *Name, MUMId DomainId, MUMId *Id, const char *Old, const char *New, void *Extra);
+/*
+ * The stored "Password" (as stored, cut to Size) into Out; untouched when
+ * absent.  kAccountNoVariable when the account is not found, own passwords
+ * are not allowed, it is external, or its block cannot be read.
+ */
+VEX_API int MUMGetPassword(const char *Name, MUMId DomainId, MUMId *Id, char *Out, int Size);
+/* The library's XChangePassword / ChangePasswordTUI with the three texts; 231 without it. */
+VEX_API int MUMXSetPassword(void *Ignored, const char *First, const char *Second, const char *Third);
+VEX_API int MUMSetPassword2(void *Ignored, const char *First, const char *Second, const char *Third);
+/* The account's directory (MUMVarGetPath of its block, vex/users.h).  Returns 0. */
+VEX_API int MUMUserGetPath(MUMId Id, MUMType Type, char *Out, int Size);
+/* "Mailbox" (default "InBox.mbx"), a full path cut to its last part, ending in ".mbx".  Returns 0. */
+VEX_API int MUMUserGetMailboxName(MUMId Id, MUMType Type, char *Out, int Size);
+/* The mailbox file (MUMVarGetMailbox of its block).  Returns 0. */
+VEX_API int MUMUserGetMailbox(MUMId Id, MUMType Type, char *Out, int Size);
+/*
+ * The library's "MTAHost" of the account into Out (cleared first); 207
+ * without the library's GetUserVariables; 0 also when the library fails.
+ */
+VEX_API int MUMUserGetMTAHost(MUMId Id, char *Out, int Size);
+
 /* ---- Account variables ----------------------------------------------------------- */
 /*
  * Each takes an account Id (MUMInterpretUserID gives its name and domain;

@@ -29,6 +29,7 @@
 #include "vex/domain.h"
 #include "vex/fh.h"
 #include "vex/mum.h"
+#include "vex/passwords.h"
 #include "vex/postfix.h"
 #include "vex/text.h"
 #include "vex/udb.h"
@@ -703,6 +704,140 @@ INSTANTIATE_TEST_SUITE_P(BothPlugins, Groups,
                          });
 
 INSTANTIATE_TEST_SUITE_P(BothPlugins, Accounts,
+                         ::testing::Values(PluginChoice{VEX_PLUGIN_REG, "qbxuserreg.so", 1},
+                                           PluginChoice{VEX_PLUGIN_FILE, "qbxuserfile.so", 2}),
+                         [](const ::testing::TestParamInfo<PluginChoice> &info) {
+                           return info.param.type == 2 ? std::string("file") : std::string("registry");
+                         });
+
+// The system's password database the password tests give the lookup.
+std::string system_field;
+int TestSystemPassword(const char *name, char *out, int size) {
+  if (std::strcmp(name, "sysuser") != 0) return 0;
+  Strcpy(out, system_field.c_str(), size);
+  return 1;
+}
+
+class Passwords : public Accounts {
+ protected:
+  void SetUp() override {
+    Accounts::SetUp();
+    char local[kPasswordEncodedSize];
+    EncryptPassword("pop-pass", local);
+    Add("owner", {"Type=2", std::string("Password=") + local});
+    Add("postmaster", {"Type=2", "Password=pm-pass"});
+    Add("nopass", {"Type=2"});
+    Add("waiting", {"Type=2", "Password=-wait-pass"});
+    Add("boxed", {"Type=2", "Mailbox=/var/mail/Boxed", "PasswordExpiryState=1"});
+    Add("homed", {"Type=2", "HomeDir=/home/homed", "Mailbox=in.MBX"});
+    char crypted[kPasswordCryptSize + 64];
+    system_field = pw_encrypt("sys-pass", "$1$saltsalt$", crypted, sizeof(crypted));
+    saved_system_ = MUMSystemPassword;
+    MUMSystemPassword = TestSystemPassword;
+  }
+  void TearDown() override {
+    MUMSystemPassword = saved_system_;
+    SetIntValue(SvcGlobalInts, "AllowOwnPassword", 0);
+    SetIntValue(SvcGlobalInts, "AllowUnixPassword", 0);
+    Accounts::TearDown();
+  }
+  int (*saved_system_)(const char *, char *, int) = nullptr;
+};
+
+TEST_P(Passwords, ValidPasswordInOrder) {
+  struct Case {
+    const char *name;
+    int own;
+    int unix_passwords;
+    const char *clear;
+    int result;
+  } cases[] = {
+      {"owner", 1, 0, "pop-pass", 0},
+      {"owner", 1, 0, "wrong", kPasswordMismatch},
+      {"OWNER", 1, 0, "pop-pass", 0},
+      {"nopass", 1, 0, "", kPasswordMismatch},
+      {"nopass", 1, 0, "anything", kPasswordMismatch},
+      {"owner", 0, 0, "pop-pass", kPasswordMismatch},  // own passwords off
+      {"postmaster", 0, 0, "pm-pass", 0},              // but postmaster keeps its own
+      {"postmaster", 0, 0, "wrong", kPasswordMismatch},
+      {"sysuser", 0, 1, "sys-pass", 0},
+      {"sysuser", 0, 1, "wrong", kPasswordMismatch},
+      {"sysuser", 0, 0, "sys-pass", kPasswordMismatch},  // system passwords off
+      {"nobody", 1, 1, "x", kPasswordMismatch},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " own " + std::to_string(c.own) + " unix " + std::to_string(c.unix_passwords));
+    SetIntValue(SvcGlobalInts, "AllowOwnPassword", c.own);
+    SetIntValue(SvcGlobalInts, "AllowUnixPassword", c.unix_passwords);
+    MUMId id = 0;
+    EXPECT_EQ(MUMValidPassword(c.name, domain_, &id, c.clear, nullptr), c.result);
+  }
+}
+
+TEST_P(Passwords, AWaitingClearTextIsConvertedOnlyAfterASuccess) {
+  SetIntValue(SvcGlobalInts, "AllowOwnPassword", 1);
+  MUMId id = 0;
+  EXPECT_EQ(MUMValidPassword("waiting", domain_, &id, "wrong", nullptr), kPasswordMismatch);
+  EXPECT_EQ(Var("waiting", "Password"), "-wait-pass");
+  EXPECT_EQ(MUMValidPassword("waiting", domain_, &id, "wait-pass", nullptr), 0);
+  const std::string converted = Var("waiting", "Password");
+  EXPECT_EQ(converted[0], '%');
+  EXPECT_EQ(CheckPassword("wait-pass", converted.c_str()), 0);
+  EXPECT_EQ(MUMValidPassword("waiting", domain_, &id, "wait-pass", nullptr), 0);
+}
+
+TEST_P(Passwords, SetPassword) {
+  SetIntValue(SvcGlobalInts, "AllowOwnPassword", 1);
+  MUMId id = 0;
+  EXPECT_EQ(MUMSetPassword("owner", domain_, &id, "wrong", "new-pass", nullptr), 59);
+  EXPECT_EQ(MUMSetPassword("owner", domain_, &id, "pop-pass", "new-pass", nullptr), 0);
+  EXPECT_EQ(Var("owner", "Password"), "new-pass");
+  EXPECT_NE(Var("owner", "PasswordChangeDate"), "(none)");
+  EXPECT_EQ(MUMSetPassword("owner", domain_, &id, "new-pass", "-hidden", nullptr), 0);
+  EXPECT_EQ(Var("owner", "Password")[0], '%');
+  EXPECT_EQ(MUMValidPassword("owner", domain_, &id, "-hidden", nullptr), 0);
+  // No "Password": refused whatever old password is given, as verifying is.
+  EXPECT_EQ(MUMSetPassword("nopass", domain_, &id, "", "new-pass", nullptr), 59);
+  EXPECT_EQ(Var("nopass", "Password"), "(none)");
+  EXPECT_EQ(MUMSetPassword("owner", domain_, &id, "-hidden", std::string(160, 'p').c_str(), nullptr), 59);
+
+  SetIntValue(SvcGlobalInts, "AllowOwnPassword", 0);
+  EXPECT_EQ(MUMSetPassword("owner", domain_, &id, "-hidden", "other-pass", nullptr), 32);
+  EXPECT_EQ(MUMSetPassword("postmaster", domain_, &id, "pm-pass", "pm-new", nullptr), 0);
+  char out[64] = "untouched";
+  EXPECT_EQ(MUMGetPassword("postmaster", domain_, &id, out, sizeof(out)), 0);
+  EXPECT_STREQ(out, "pm-new");
+  EXPECT_EQ(MUMGetPassword("owner", domain_, &id, out, sizeof(out)), kAccountNoVariable);
+  EXPECT_EQ(MUMGetPassword("nobody", domain_, &id, out, sizeof(out)), kAccountNoVariable);
+}
+
+TEST_P(Passwords, Mailboxes) {
+  struct Case {
+    const char *name;
+    const char *mailbox;
+    const char *mailbox_name;
+    const char *path;
+  } cases[] = {
+      {"boxed", "/var/mail/Boxed.mbx", "Boxed.mbx", "/var/mail/"},
+      {"homed", "/home/homed/in.MBX", "in.MBX", "/home/homed/"},
+      {"owner", "InBox.mbx", "InBox.mbx", ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    MUMId id = 0;
+    ASSERT_EQ(MUMUserFind(c.name, domain_, &id, nullptr), 0);
+    char out[kPathSize];
+    EXPECT_EQ(MUMUserGetMailbox(id, 0, out, sizeof(out)), 0);
+    EXPECT_STREQ(out, c.mailbox);
+    EXPECT_EQ(MUMUserGetMailboxName(id, 0, out, sizeof(out)), 0);
+    EXPECT_STREQ(out, c.mailbox_name);
+    EXPECT_EQ(MUMUserGetPath(id, 0, out, sizeof(out)), 0);
+    EXPECT_STREQ(out, c.path);
+    EXPECT_EQ(MUMUserGetMTAHost(id, out, sizeof(out)), 207);  // no library
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPlugins, Passwords,
                          ::testing::Values(PluginChoice{VEX_PLUGIN_REG, "qbxuserreg.so", 1},
                                            PluginChoice{VEX_PLUGIN_FILE, "qbxuserfile.so", 2}),
                          [](const ::testing::TestParamInfo<PluginChoice> &info) {

@@ -18,6 +18,7 @@
 #include "vex/dates.h"
 #include "vex/domain.h"
 #include "vex/mum.h"
+#include "vex/passwords.h"
 #include "vex/users.h"
 
 namespace vex::host {
@@ -43,6 +44,10 @@ struct AccountCalls {
   decltype(&MUMAddToGroup) group_add = nullptr;
   decltype(&MUMDelFromGroup) group_remove = nullptr;
   decltype(&MUMUserEnumGroupEx) group_members = nullptr;
+  decltype(&MUMUserVarOpenEx) open = nullptr;
+  decltype(&MUMUserVarCloseEx) close = nullptr;
+  decltype(&MUMVarSet) var_set = nullptr;
+  decltype(&EncryptPassword) encrypt = nullptr;
   DomainRecord **domain = nullptr;
   int *max_domain = nullptr;
 
@@ -54,7 +59,9 @@ struct AccountCalls {
            calls.Bind("MUMGetCurrentDate", &current_date, error) && calls.Bind("MUMVarNext", &var_next, error) &&
            calls.Bind("MUMUserEnumDomainEx", &enumerate, error) && calls.Bind("MUMAddToGroup", &group_add, error) &&
            calls.Bind("MUMDelFromGroup", &group_remove, error) &&
-           calls.Bind("MUMUserEnumGroupEx", &group_members, error) &&
+           calls.Bind("MUMUserEnumGroupEx", &group_members, error) && calls.Bind("MUMUserVarOpenEx", &open, error) &&
+           calls.Bind("MUMUserVarCloseEx", &close, error) && calls.Bind("MUMVarSet", &var_set, error) &&
+           calls.Bind("EncryptPassword", &encrypt, error) &&
            calls.Bind("Domain", domain_slot(), error) && calls.Bind("MaxDomain", &max_domain, error);
   }
   DomainRecord ***domain_slot() { return &domain; }
@@ -261,8 +268,43 @@ int RunGroup(int argc, char **argv) {
   return result == kMUMEndOfEnum ? kExitOk : Fail(kExitDataErr, group + ": " + Explain(result));
 }
 
+// StorePassword - the account's "Password" in the local reversible form, set
+// by the administrator (no old password asked)
+int StorePassword(const AccountCalls &calls, MUMId domain, const std::string &name, const std::string &password) {
+  MUMId id = 0;
+  MUMType type = 0;
+  int result = calls.find(name.c_str(), domain, 1, &id, &type);
+  if (result != 0 || id == 0) return result != 0 ? result : static_cast<int>(kMUMAccountNotFound);
+  std::vector<char> block(kMUMBlockSize + 2, '\0');
+  int size = kMUMBlockSize;
+  if ((result = calls.open(id, type, kMUMVarChange, block.data(), &size)) != 0) return result;
+  char local[kPasswordEncodedSize];
+  calls.encrypt(password.c_str(), local);
+  char date[kVarDateTextSize];
+  calls.current_date(date, sizeof(date));
+  calls.var_set(block.data(), kMUMBlockSize, kPasswordVariable, local);
+  calls.var_set(block.data(), kMUMBlockSize, "PasswordChangeDate", date);
+  calls.var_set(block.data(), kMUMBlockSize, "PasswordExpiryState", nullptr);
+  return calls.close(id, block.data());
+}
+
+// SetAccountPassword - passwd: the store's password of the account
+int SetAccountPassword(const Args &args, OpenedHome &opened, const std::string &address, const std::string &password) {
+  std::string name;
+  std::string domain_name;
+  Split(address, &name, &domain_name);
+  Session session;
+  if (const int rc = session.Open(args, opened); rc != kExitOk) return rc;
+  const MUMId domain = session.DomainId(domain_name);
+  const int result = domain == 0 ? static_cast<int>(kMUMAccountNotFound)
+                                 : StorePassword(session.calls(), domain, name, password);
+  // A home made before accounts had records keeps only the host's hash.
+  if (result == kMUMAccountNotFound) return kExitOk;
+  return result == 0 ? kExitOk : Fail(kExitIoErr, address + ": " + Explain(result));
+}
+
 // RunAccountRecord - add (the record), delete, show, alias add|delete
-int RunAccountRecord(const Args &args, OpenedHome &opened, const std::string &type_option) {
+int RunAccountRecord(const Args &args, OpenedHome &opened, const std::string &type_option, const std::string &password) {
   const std::vector<std::string> &words = args.operands();
   const std::string &verb = words[0];
   const bool alias = verb == "alias";
@@ -309,7 +351,13 @@ int RunAccountRecord(const Args &args, OpenedHome &opened, const std::string &ty
   if (verb == "add") {
     char date[kVarDateTextSize];
     calls.current_date(date, sizeof(date));
-    const std::string block = "Type=" + std::to_string(type) + '\0' + "DateCreated=" + date + '\0' + '\0';
+    std::string block = "Type=" + std::to_string(type) + '\0' + "DateCreated=" + date + '\0';
+    if (!password.empty()) {
+      char local[kPasswordEncodedSize];
+      calls.encrypt(password.c_str(), local);
+      block += std::string("Password=") + local + '\0';
+    }
+    block += '\0';
     result = calls.add(name.c_str(), domain, block.data(), static_cast<int>(block.size()), nullptr);
   } else if (verb == "delete") {
     result = calls.del(name.c_str(), domain);

@@ -19,7 +19,8 @@ inline constexpr char kAccountRecordUsage[] =
     "       vexhost account passwd ADDRESS [--password-file FILE | --password-stdin] [--home DIR]\n"
     "\n"
     "add: a new account: its record in the user store (type N, default 2, a\n"
-    "mailbox) and its password in the home; passwd: a new password.  Without\n"
+    "mailbox) and its password; passwd: a new password, set in the user store\n"
+    "(local reversible form) and as the home's one-way hash.  Without\n"
     "--password-file or --password-stdin a random password is generated and\n"
     "printed once.  Only a one-way hash of the password is stored.\n"
     "delete: the account's record (an account that others' aliases stand for\n"
@@ -48,7 +49,11 @@ inline constexpr char kGroupUsage[] =
     "Exit: 0 done, 64 usage, 65 bad or unknown group or member, 78 no home or no module.\n";
 
 // add (the store's record), delete, show, alias add|delete; an exit code
-int RunAccountRecord(const Args &args, OpenedHome &opened, const std::string &type_option);
+// (add: the account gets password in the local form of vex/passwords.h)
+int RunAccountRecord(const Args &args, OpenedHome &opened, const std::string &type_option,
+                     const std::string &password = "");
+// passwd: the store's password of an account that has a record; an exit code
+int SetAccountPassword(const Args &args, OpenedHome &opened, const std::string &address, const std::string &password);
 // list DOMAIN [--virtual]; an exit code
 int RunAccountList(const Args &args, OpenedHome &opened);
 // domain add NAME --virtual BASE --postfix P: the domain's record; an exit code

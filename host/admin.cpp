@@ -178,7 +178,9 @@ int RunAccount(int argc, char **argv) {
   bool generated = false;
   if (const int rc = PasswordFor(args, &hash, &generated, &password); rc != kExitOk) return rc;
   if (verb == "add") {
-    if (const int rc = RunAccountRecord(args, opened, args.Get("--type")); rc != kExitOk) return rc;
+    if (const int rc = RunAccountRecord(args, opened, args.Get("--type"), password); rc != kExitOk) return rc;
+  } else if (const int rc = SetAccountPassword(args, opened, address, password); rc != kExitOk) {
+    return rc;
   }
   const bool stored = verb == "add" ? store.AddAccount(address, hash) == PutResult::kCreated
                                     : store.SetAccountHash(address, hash);

@@ -436,6 +436,8 @@ TEST_F(CommandsTest, GroupMembers) {
       {"join", {"group", "add", "staff@example.com", "bob"}, 0, "bob is a member of staff@example.com"},
       {"members", {"group", "members", "staff@example.com"}, 0, "bob@example.com\n"},
       {"the account shows it", {"account", "show", "bob@example.com"}, 0, "Group=staff"},
+      {"the password is set", {"account", "show", "bob@example.com"}, 0, "Password=(set)"},
+      {"a new one", {"account", "passwd", "bob@example.com", "--password-file", password_file_}, 0, "password changed"},
       {"no such group", {"group", "add", "nogroup@example.com", "bob"}, EX_DATAERR, nullptr},
       {"allusers cannot change", {"group", "add", "allusers@example.com", "bob"}, EX_DATAERR, nullptr},
       {"member of another domain", {"group", "add", "staff@example.com", "bob@other.example"}, EX_DATAERR, nullptr},

@@ -181,6 +181,25 @@ int GroupFileChange(const char *member, const char *group, MUMId domain, bool ad
   return WriteMembers(id, lines);
 }
 
+// ChangeableGroup - a member name that fits, and a group that exists, is of
+// the ListAll kind and is not built in; kGroupNotFound (logged) otherwise
+int ChangeableGroup(const char *member, const char *address, const char *verb, char (&group)[kMUMNameSize],
+                    MUMId *domain, MUMId *group_id) {
+  if (member == nullptr || member[0] == '\0' || std::strlen(member) >= kMUMNameSize) return kInvalidArgument;
+  char domain_name[kMUMNameSize];
+  const int parsed = ParseGroupAddress(address, group, domain, domain_name);
+  if (BuiltIn(group)) {
+    LogMes(&LogInfo, kLogLevel, kLogMask, "%d trying to %s %s group (%d)", 0, verb, group, kGroupNotFound);
+    return kGroupNotFound;
+  }
+  MUMType group_type = 0;
+  if (parsed != 0 || MUMUserFindEx(group, *domain, 1, group_id, &group_type) != 0 || (group_type & kGroupKind) == 0) {
+    LogMes(&LogInfo, kLogLevel, kLogMask, "%d invalid group %s of type %d (%d)", 0, group, group_type, kGroupNotFound);
+    return kGroupNotFound;
+  }
+  return 0;
+}
+
 // AddressOf - a member line as an address: one with "@" as it is, else joined with the domain
 int AddressOf(const std::string &name, const char *domain_name, char *out, int size) {
   if (name.find('@') != std::string::npos) {
@@ -245,19 +264,10 @@ VEX_API int RemoveFromGroupFile(void * /*Context*/, const char *Member, const ch
 // MUMAddToGroup - the member file, the member's "Group", the group's count; undone on failure
 VEX_API int MUMAddToGroup(void *Context, const char *Member, const char *GroupAddress) {
   char group[kMUMNameSize];
-  char domain_name[kMUMNameSize];
   MUMId domain = 0;
-  if (Member == nullptr || Member[0] == '\0' || std::strlen(Member) >= kMUMNameSize) return kInvalidArgument;
-  const int parsed = ParseGroupAddress(GroupAddress, group, &domain, domain_name);
-  if (BuiltIn(group)) {
-    LogMes(&LogInfo, kLogLevel, kLogMask, "%d trying to add to %s group (%d)", 0, group, kGroupNotFound);
-    return kGroupNotFound;
-  }
   MUMId group_id = 0;
-  MUMType group_type = 0;
-  if (parsed != 0 || MUMUserFindEx(group, domain, 1, &group_id, &group_type) != 0 || (group_type & kGroupKind) == 0) {
-    LogMes(&LogInfo, kLogLevel, kLogMask, "%d invalid group %s of type %d (%d)", 0, group, group_type, kGroupNotFound);
-    return kGroupNotFound;
+  if (const int found = ChangeableGroup(Member, GroupAddress, "add to", group, &domain, &group_id); found != 0) {
+    return found;
   }
   MUMId member_id = 0;
   MUMType member_type = 0;
@@ -301,18 +311,10 @@ VEX_API int MUMAddToGroup(void *Context, const char *Member, const char *GroupAd
 // MUMDelFromGroup - the reverse, the line put back when a later step fails
 VEX_API int MUMDelFromGroup(void *Context, const char *Member, const char *GroupAddress) {
   char group[kMUMNameSize];
-  char domain_name[kMUMNameSize];
   MUMId domain = 0;
-  if (Member == nullptr || Member[0] == '\0' || std::strlen(Member) >= kMUMNameSize) return kInvalidArgument;
-  const int parsed = ParseGroupAddress(GroupAddress, group, &domain, domain_name);
-  if (BuiltIn(group)) {
-    LogMes(&LogInfo, kLogLevel, kLogMask, "%d trying to remove from %s group (%d)", 0, group, kGroupNotFound);
-    return kGroupNotFound;
-  }
   MUMId group_id = 0;
-  MUMType group_type = 0;
-  if (parsed != 0 || MUMUserFindEx(group, domain, 1, &group_id, &group_type) != 0 || (group_type & kGroupKind) == 0) {
-    return kGroupNotFound;
+  if (const int found = ChangeableGroup(Member, GroupAddress, "remove from", group, &domain, &group_id); found != 0) {
+    return found;
   }
   MUMId member_id = 0;
   MUMType member_type = 0;

@@ -18,6 +18,15 @@
 #include "vex/mum.h"
 
 /* The per-thread enumeration context (opaque). */
+struct Var;
+
+enum AccountStatistics {
+  /* Counters of the statistics operations. */
+  kUserStatisticsCounters = 10,
+  /* MUMGetUserStatistics looks this many days back. */
+  kStatisticsDays = 90
+};
+
 typedef struct MUMEnumContext MUMEnumContext;
 
 VEX_BEGIN_DECLS
@@ -75,6 +84,22 @@ VEX_API int MUMAliasListDomain(MUMId DomainId, char **List, int *Capacity, int *
 VEX_API int MUMGetUserCountEx(MUMId DomainId, int All, int *Count);
 /* As MUMGetUserCountEx, counting the accounts with the "List" bit (0x8). */
 VEX_API int MUMGetListCountEx(MUMId DomainId, int Ignored, int *Count);
+
+/*
+ * Adds one account's activity to Counters (kUserStatisticsCounters): [0]
+ * always; when "LastClientAccess", "LastMailReceived" or "LastMailSent" is
+ * later than Since (a date value of vex/dates.h): [1]; a recent client
+ * access [2]; recent mail [3]; with a recent client access, the bits 0x1,
+ * 0x2, 0x10, 0x8, 0x4, 0x20 of "LastClientAccessTypes" [4] to [9].  Returns
+ * 0 (kInvalidArgument for a null argument).
+ */
+VEX_API int GetUserStatistics(const struct Var *Since, const char *Name, MUMId DomainId, int32_t *Counters);
+/*
+ * Zeroes Counters and runs GetUserStatistics, since kStatisticsDays days
+ * ago, for every account MUMGetUserCountEx counts (DomainId 0: every
+ * non-virtual domain).  0 or the enumeration's failure.
+ */
+VEX_API int MUMGetUserStatistics(MUMId DomainId, int32_t *Counters);
 
 VEX_END_DECLS
 

@@ -16,9 +16,11 @@
 #include "vex/accounts.h"
 #include "vex/codes.h"
 #include "vex/core.h"
+#include "vex/dates.h"
 #include "vex/domain.h"
 #include "vex/postfix.h"
 #include "vex/text.h"
+#include "vex/users.h"
 #include "vex/udb.h"
 #include "vorrel/tls.h"
 
@@ -206,35 +208,54 @@ int ListDomain(MUMId domain_id, bool users, char **list, int *capacity, int *len
   return 0;
 }
 
-// Count - enumerated accounts whose type keeps a bit of interest
-int Count(MUMId domain, bool all, bool lists, int *count) {
+// Counted - an account a count of users (or of lists) takes in
+bool Counted(MUMType type, bool all, bool lists) {
+  if (lists) return (type & kListBit) != 0;
+  MUMType kept = type & ~kCountedAway;
+  if (!all) kept &= ~static_cast<MUMType>(kMUMTypeNotUsers);
+  return kept != 0;
+}
+
+// Statistics - what a statistics run needs: the date and the counters
+struct Statistics {
+  const Var *since;
+  int32_t *counters;
+};
+
+// Count - enumerated accounts the count takes in (each also to statistics when given)
+int Count(MUMId domain, bool all, bool lists, int *count, const Statistics *statistics) {
   MUMId handle = 0;
   char name[kMUMNameSize];
   MUMType type = 0;
   int result = 0;
   while ((result = MUMUserEnumDomainEx(&handle, name, domain, 1, 0, &type)) == 0) {
-    if (lists) {
-      if ((type & kListBit) != 0) ++*count;
-      continue;
-    }
-    MUMType kept = type & ~kCountedAway;
-    if (!all) kept &= ~static_cast<MUMType>(kMUMTypeNotUsers);
-    if (kept != 0) ++*count;
+    if (!Counted(type, all, lists)) continue;
+    ++*count;
+    if (statistics != nullptr) GetUserStatistics(statistics->since, name, domain, statistics->counters);
   }
   return result == kMUMEndOfEnum ? 0 : result;
 }
 
 // CountDomains - one domain, or (0) every non-virtual domain of the table
-int CountDomains(MUMId domain, bool all, bool lists, int *count) {
+int CountDomains(MUMId domain, bool all, bool lists, int *count, const Statistics *statistics = nullptr) {
   if (count == nullptr) return kInvalidArgument;
   *count = 0;
   vex::core::SectionLock lock(vex::core::registry_section());
-  if (domain != 0) return Count(domain, all, lists, count);
+  if (domain != 0) return Count(domain, all, lists, count, statistics);
   for (int i = 0; Domain != nullptr && i < MaxDomain; ++i) {
     if (Domain[i].Type == kDomainVirtual) continue;
-    if (const int result = Count(Domain[i].Id, all, lists, count); result != 0) return result;
+    if (const int result = Count(Domain[i].Id, all, lists, count, statistics); result != 0) return result;
   }
   return 0;
+}
+
+// Recent - the block's date variable is later than since
+bool Recent(const char *block, const char *variable, const Var *since) {
+  char text[kVarDateTextSize];
+  if (MUMVarFind(block, variable, text, sizeof(text)) != 1 || text[0] == '\0') return false;
+  Var value;
+  VarCreate(&value, "", kVarDate, text);
+  return VarCompare(&value, since) > 0;
 }
 
 }  // namespace
@@ -344,6 +365,48 @@ VEX_API int MUMGetUserCountEx(MUMId DomainId, int All, int *Count) {
 
 VEX_API int MUMGetListCountEx(MUMId DomainId, int /*Ignored*/, int *Count) {
   return CountDomains(DomainId, false, true, Count);
+}
+
+// GetUserStatistics - one account's activity since the date
+VEX_API int GetUserStatistics(const Var *Since, const char *Name, MUMId DomainId, int32_t *Counters) {
+  if (Since == nullptr || Name == nullptr || Counters == nullptr) return kInvalidArgument;
+  ++Counters[0];
+  MUMId id = 0;
+  MUMType type = 0;
+  if (MUMUserFindEx(Name, DomainId, 0, &id, &type) != 0 || id == 0) return 0;
+  std::string block(kMUMBlockSize + 2, '\0');
+  int size = kMUMBlockSize;
+  if (MUMUserVarGetAllEx(id, type, block.data(), &size) != 0 || size == 0) return 0;
+  const bool client = Recent(block.c_str(), "LastClientAccess", Since);
+  const bool mail = Recent(block.c_str(), "LastMailReceived", Since) || Recent(block.c_str(), "LastMailSent", Since);
+  if (client || mail) ++Counters[1];
+  if (client) ++Counters[2];
+  if (mail) ++Counters[3];
+  if (client) {
+    char text[32] = "";
+    MUMVarFind(block.c_str(), "LastClientAccessTypes", text, sizeof(text));
+    const uint32_t kinds = static_cast<uint32_t>(std::strtoul(text, nullptr, 10));
+    constexpr uint32_t kKinds[] = {0x1, 0x2, 0x10, 0x8, 0x4, 0x20};
+    for (int i = 0; i < 6; ++i) {
+      if ((kinds & kKinds[i]) != 0) ++Counters[4 + i];
+    }
+  }
+  return 0;
+}
+
+// MUMGetUserStatistics - the last 90 days of every counted account
+VEX_API int MUMGetUserStatistics(MUMId DomainId, int32_t *Counters) {
+  if (Counters == nullptr) return kInvalidArgument;
+  std::memset(Counters, 0, sizeof(int32_t) * kUserStatisticsCounters);
+  char now[kVarDateTextSize];
+  MUMGetCurrentDate(now, sizeof(now));
+  Var since;
+  VarCreate(&since, "", kVarDate, now);
+  since.Value.Date.Day -= kStatisticsDays;
+  VarCorrectDate(&since);
+  int count = 0;
+  const Statistics statistics{&since, Counters};
+  return CountDomains(DomainId, false, false, &count, &statistics);
 }
 
 }  // extern "C"

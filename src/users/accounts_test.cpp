@@ -26,6 +26,7 @@
 #include "test_support.h"
 #include "vex/codes.h"
 #include "vex/config.h"
+#include "vex/dates.h"
 #include "vex/domain.h"
 #include "vex/fh.h"
 #include "vex/mum.h"
@@ -476,6 +477,21 @@ TEST_P(Accounts, EnumerationListsAndCounts) {
   EXPECT_EQ(count, 7);
   EXPECT_EQ(MUMGetListCountEx(domain_, 0, &count), 0);
   EXPECT_EQ(count, 1);
+}
+
+TEST_P(Accounts, StatisticsOfTheLastNinetyDays) {
+  char now[kVarDateTextSize];
+  MUMGetCurrentDate(now, sizeof(now));
+  Add("active", {"Type=2", std::string("LastClientAccess=") + now, "LastClientAccessTypes=19",
+                 "LastMailReceived=2001-01-01 00:00:00"});
+  Add("mailer", {"Type=2", std::string("LastMailSent=") + now});
+  Add("idle", {"Type=2", "LastClientAccess=2001-01-01 00:00:00", "LastClientAccessTypes=63"});
+  int32_t counters[kUserStatisticsCounters];
+  ASSERT_EQ(MUMGetUserStatistics(domain_, counters), 0);
+  // Counted: pop, robot, active, mailer, idle (news is a list).  Types 19:
+  // 0x1, 0x2 and 0x10, the fifth, sixth and seventh counters.
+  const int32_t expected[kUserStatisticsCounters] = {5, 2, 1, 1, 1, 1, 1, 0, 0, 0};
+  for (int i = 0; i < kUserStatisticsCounters; ++i) EXPECT_EQ(counters[i], expected[i]) << i;
 }
 
 TEST_P(Accounts, EnumerationOfAVirtualDomain) {

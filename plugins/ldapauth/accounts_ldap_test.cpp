@@ -1,6 +1,7 @@
 // accounts_ldap_test.cpp - MUMUserFindEx finding the users of a real
 // directory through ldapauth.so: users without a record of their own, each
 // kind of entry, and a name the directory does not know.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -47,6 +48,9 @@ TEST(AccountsThroughTheDirectory, LibraryUsersAndTheirKinds) {
   Set("ServerURI", slapd.uri());
   Set("BaseDN", "dc=example,dc=com");
   Set("UserFilter", "(mail=%s@%s)");  // the list's entry is found by its address
+  // Kept mapped after the module releases it, as in ldapauth's own tests:
+  // OpenLDAP's process-wide state would otherwise be unmapped and read as leaked.
+  ASSERT_NE(dlopen(VEX_LDAPAUTH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE), nullptr) << dlerror();
   SetStringValue(SvcGlobalStrings, "UserDLLLocation", VEX_LDAPAUTH);
   ASSERT_EQ(LoadUserDLL(nullptr), 1);
   const std::string pop = std::string("Type=2") + '\0' + '\0';

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "account_records.h"
 #include "address.h"
 #include "args.h"
 #include "commands.h"
@@ -17,20 +18,16 @@ namespace {
 
 constexpr char kDomainUsage[] =
     "usage: vexhost domain add NAME [--type N] [--ip ADDRESS] [--alias NAME]... [--home DIR]\n"
+    "       vexhost domain add NAME --virtual BASE --postfix P [--home DIR]\n"
     "       vexhost domain list [--home DIR]\n"
     "\n"
     "add: a new domain with the next id.  --type is the domain type: 1 ordinary\n"
     "(the default), 2 or 4 single-account, 8 virtual; lists are allowed in types\n"
     "1 and 8.  The type is kept as the setting NAME\\\\DomainType.\n"
+    "--virtual: a virtual domain (type 8) whose accounts the user store keeps in\n"
+    "the domain BASE under their name, \".\" and the postfix P (one label).\n"
     "list: id, name, type, IP address and aliases of every domain.\n";
-constexpr char kAccountUsage[] =
-    "usage: vexhost account add ADDRESS [--admin] [--password-file FILE | --password-stdin] [--home DIR]\n"
-    "       vexhost account passwd ADDRESS [--password-file FILE | --password-stdin] [--home DIR]\n"
-    "\n"
-    "add: a new account in a domain of the home (--admin: an administrator of the\n"
-    "home, who may create lists in every domain); passwd: a new password.\n"
-    "Without --password-file or --password-stdin a random password is generated\n"
-    "and printed once.  Only a one-way hash of the password is stored.\n";
+constexpr const char *kAccountUsage = kAccountRecordUsage;
 constexpr char kSettingUsage[] =
     "usage: vexhost setting get KEY [--home DIR]\n"
     "       vexhost setting set KEY VALUE [--home DIR]\n"
@@ -84,7 +81,8 @@ int PasswordFor(const Args &args, std::string *hash, bool *generated, std::strin
 }
 
 // DomainAdd - "domain add NAME"
-int DomainAdd(const Args &args, Store &store) {
+int DomainAdd(const Args &args, OpenedHome &opened) {
+  Store &store = *opened.store;
   if (args.operands().size() != 2) return Fail(kExitUsage, kDomainUsage);
   DomainRow row{0, LowerAscii(args.operands()[1]), args.Get("--ip"), ""};
   if (!IsValidDomain(row.name)) return Fail(kExitDataErr, "not a domain name: " + row.name);
@@ -92,11 +90,20 @@ int DomainAdd(const Args &args, Store &store) {
     if (!IsValidDomain(alias)) return Fail(kExitDataErr, "not a domain name: " + alias);
     row.aliases += (row.aliases.empty() ? "" : " ") + LowerAscii(alias);
   }
-  const std::string type = args.Get("--type", "1");
+  const bool is_virtual = args.Has("--virtual") || args.Has("--postfix");
+  if (is_virtual && (!args.Has("--virtual") || !args.Has("--postfix") || args.Has("--type"))) {
+    return Fail(kExitUsage, "--virtual BASE and --postfix P go together, without --type");
+  }
+  const std::string type = is_virtual ? "8" : args.Get("--type", "1");
   if (type != "1" && type != "2" && type != "4" && type != "8") {
     return Fail(kExitUsage, "--type is 1, 2, 4 or 8");
   }
   if (row.ip.size() >= kDomainIPSize) return Fail(kExitDataErr, "IP address text too long: " + row.ip);
+  if (store.FindDomain(row.name)) return Fail(kExitDataErr, "domain exists: " + row.name);
+  if (is_virtual) {
+    const int rc = AddVirtualDomain(args, opened, row.name, LowerAscii(args.Get("--virtual")), args.Get("--postfix"));
+    if (rc != kExitOk) return rc;
+  }
   switch (store.AddDomain(&row)) {
     case PutResult::kExists:
       return Fail(kExitDataErr, "domain exists: " + row.name);
@@ -127,12 +134,14 @@ int RunDomain(int argc, char **argv) {
   Args args;
   const int parsed = ParseOrHelp(
       args, argc, argv,
-      {{"--help", false}, {"--home", true}, {"--type", true}, {"--ip", true}, {"--alias", true}}, kDomainUsage);
+      {{"--help", false}, {"--home", true}, {"--type", true}, {"--ip", true}, {"--alias", true}, {"--virtual", true},
+       {"--postfix", true}, {"--module", true}},
+      kDomainUsage);
   if (parsed >= 0) return parsed;
   OpenedHome opened;
   if (const int rc = OpenExistingHome(args.Get("--home"), &opened); rc != kExitOk) return rc;
   const std::string &verb = args.operands()[0];
-  if (verb == "add") return DomainAdd(args, *opened.store);
+  if (verb == "add") return DomainAdd(args, opened);
   if (verb == "list" && args.operands().size() == 1) return DomainList(*opened.store);
   return Fail(kExitUsage, kDomainUsage);
 }
@@ -142,10 +151,16 @@ int RunAccount(int argc, char **argv) {
   Args args;
   const int parsed = ParseOrHelp(
       args, argc, argv,
-      {{"--help", false}, {"--home", true}, {"--admin", false}, {"--password-file", true}, {"--password-stdin", false}},
+      {{"--help", false}, {"--home", true}, {"--admin", false}, {"--password-file", true}, {"--password-stdin", false},
+       {"--type", true}, {"--module", true}, {"--virtual", false}},
       kAccountUsage);
   if (parsed >= 0) return parsed;
   const std::string &verb = args.operands()[0];
+  if (verb == "delete" || verb == "show" || verb == "alias" || verb == "list") {
+    OpenedHome opened;
+    if (const int rc = OpenExistingHome(args.Get("--home"), &opened); rc != kExitOk) return rc;
+    return verb == "list" ? RunAccountList(args, opened) : RunAccountRecord(args, opened, "");
+  }
   if ((verb != "add" && verb != "passwd") || args.operands().size() != 2) return Fail(kExitUsage, kAccountUsage);
   const std::string address = BareAddress(args.operands()[1]);
   if (!IsValidAddress(address)) return Fail(kExitDataErr, "not an account address: " + address);
@@ -162,6 +177,11 @@ int RunAccount(int argc, char **argv) {
   std::string password;
   bool generated = false;
   if (const int rc = PasswordFor(args, &hash, &generated, &password); rc != kExitOk) return rc;
+  if (verb == "add") {
+    if (const int rc = RunAccountRecord(args, opened, args.Get("--type"), password); rc != kExitOk) return rc;
+  } else if (const int rc = SetAccountPassword(args, opened, address, password); rc != kExitOk) {
+    return rc;
+  }
   const bool stored = verb == "add" ? store.AddAccount(address, hash) == PutResult::kCreated
                                     : store.SetAccountHash(address, hash);
   if (!stored || (args.Has("--admin") && !store.SetAccountAdmin(address, true))) {

@@ -20,6 +20,7 @@ int RunList(int argc, char **argv);
 int RunOutbox(int argc, char **argv);
 int RunTemplate(int argc, char **argv);  // template_command.cpp
 int RunCounter(int argc, char **argv);   // counter_command.cpp
+int RunGroup(int argc, char **argv);     // account_records.cpp
 
 // ---- shared by the commands (command_support.cpp)
 

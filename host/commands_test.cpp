@@ -422,6 +422,99 @@ TEST_F(CommandsTest, TemplateRenderWritesTheOutgoingMessage) {
   EXPECT_EQ(Run({"template", "show", tmpl, message}).code, EX_USAGE);
 }
 
+// Groups through the module: members join, are listed and leave.
+TEST_F(CommandsTest, GroupMembers) {
+  Init();
+  test::WriteFile(password_file_, "second\n");
+  struct Case {
+    const char *name;
+    std::vector<std::string> words;
+    int code;
+    const char *output;
+  } cases[] = {
+      {"a group account", {"account", "add", "staff@example.com", "--type", "16384", "--password-file", password_file_}, 0, nullptr},
+      {"a member", {"account", "add", "bob@example.com", "--password-file", password_file_}, 0, nullptr},
+      {"join", {"group", "add", "staff@example.com", "bob"}, 0, "bob is a member of staff@example.com"},
+      {"members", {"group", "members", "staff@example.com"}, 0, "bob@example.com\n"},
+      {"the account shows it", {"account", "show", "bob@example.com"}, 0, "Group=staff"},
+      {"the password is set", {"account", "show", "bob@example.com"}, 0, "Password=(set)"},
+      {"a new one", {"account", "passwd", "bob@example.com", "--password-file", password_file_}, 0, "password changed"},
+      {"no such group", {"group", "add", "nogroup@example.com", "bob"}, EX_DATAERR, nullptr},
+      {"allusers cannot change", {"group", "add", "allusers@example.com", "bob"}, EX_DATAERR, nullptr},
+      {"member of another domain", {"group", "add", "staff@example.com", "bob@other.example"}, EX_DATAERR, nullptr},
+      {"everyone", {"group", "members", "everyone@example.com"}, 0, "bob@example.com"},
+      {"a member is not deleted", {"account", "delete", "bob@example.com"}, EX_DATAERR, nullptr},
+      {"leave", {"group", "remove", "staff@example.com", "bob@example.com"}, 0, nullptr},
+      {"no members", {"group", "members", "staff@example.com"}, 0, ""},
+      {"usage", {"group", "add", "staff@example.com"}, EX_USAGE, nullptr},
+      {"help", {"group", "--help"}, 0, "vexhost group members"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> words = c.words;
+    words.insert(words.end(), {"--home", home_.root(), "--module", VEXHOST_MODULE});
+    const Result r = Run(words);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    if (c.output != nullptr) {
+      EXPECT_NE(r.out.find(c.output), std::string::npos) << r.out;
+    }
+  }
+}
+
+// Accounts, aliases and a virtual domain in the user store through the module.
+TEST_F(CommandsTest, AccountRecordsAliasesAndVirtualDomains) {
+  Init();
+  test::WriteFile(password_file_, "second\n");
+  const std::string long_name(250, 'a');
+  struct Case {
+    const char *name;
+    std::vector<std::string> words;
+    int code;
+    const char *output;  // expected in standard output, or null
+  } cases[] = {
+      {"add", {"account", "add", "bob@example.com", "--password-file", password_file_}, 0, "added"},
+      {"show", {"account", "show", "BOB@example.com"}, 0, "type 2"},
+      {"add an alias", {"account", "alias", "add", "bob@example.com", "Robert"}, 0, nullptr},
+      {"the account lists it", {"account", "show", "bob@example.com"}, 0, "Aliases=Robert"},
+      {"the alias stands for it", {"account", "show", "robert@example.com"}, 0, "AliasOf=bob"},
+      {"alias of nobody", {"account", "alias", "add", "nobody@example.com", "x"}, EX_DATAERR, nullptr},
+      {"alias in another domain", {"account", "alias", "add", "bob@example.com", "x@other.example"}, EX_DATAERR, nullptr},
+      {"virtual domain", {"domain", "add", "virt.example", "--virtual", "example.com", "--postfix", "vt"}, 0, "type 8"},
+      {"postfix taken", {"domain", "add", "virt2.example", "--virtual", "example.com", "--postfix", "VT"}, EX_DATAERR, nullptr},
+      {"bad postfix", {"domain", "add", "virt3.example", "--virtual", "example.com", "--postfix", "a/b"}, EX_DATAERR, nullptr},
+      {"postfix alone", {"domain", "add", "virt4.example", "--postfix", "p"}, EX_USAGE, nullptr},
+      {"virtual account", {"account", "add", "carol@virt.example", "--password-file", password_file_}, 0, nullptr},
+      {"found in its domain", {"account", "show", "carol@virt.example"}, 0, "type 2"},
+      {"not in the base domain", {"account", "show", "carol@example.com"}, EX_DATAERR, nullptr},
+      {"too long with the postfix", {"account", "add", long_name + "@virt.example", "--password-file", password_file_}, EX_DATAERR, nullptr},
+      {"list the domain", {"account", "list", "example.com"}, 0, "bob\ttype 3"},
+      {"virtual domain's list", {"account", "list", "virt.example"}, 0, "carol\ttype 2"},
+      {"shown when asked", {"account", "list", "example.com", "--virtual"}, 0, "carol.vt\ttype 2"},
+      {"list of no domain", {"account", "list", "nowhere.example"}, EX_DATAERR, nullptr},
+      {"delete the alias", {"account", "alias", "delete", "bob@example.com", "robert"}, 0, nullptr},
+      {"the alias is gone", {"account", "show", "robert@example.com"}, EX_DATAERR, nullptr},
+      {"delete", {"account", "delete", "bob@example.com"}, 0, "deleted"},
+      {"deleted", {"account", "show", "bob@example.com"}, EX_DATAERR, nullptr},
+      {"delete again", {"account", "delete", "bob@example.com"}, EX_DATAERR, nullptr},
+      {"bad name", {"account", "delete", "a b@example.com"}, EX_DATAERR, nullptr},
+      {"usage", {"account", "alias", "bob@example.com"}, EX_USAGE, nullptr},
+      {"help", {"account", "--help"}, 0, "vexhost account alias"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> words = c.words;
+    words.insert(words.end(), {"--home", home_.root(), "--module", VEXHOST_MODULE});
+    const Result r = Run(words);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    if (c.output != nullptr) {
+      EXPECT_NE(r.out.find(c.output), std::string::npos) << r.out;
+    }
+  }
+  // A virtual domain's accounts stay out of its base domain's list.
+  const Result base = Run({"account", "list", "example.com", "--home", home_.root(), "--module", VEXHOST_MODULE});
+  EXPECT_EQ(base.out.find("carol"), std::string::npos) << base.out;
+}
+
 TEST_F(CommandsTest, CounterGetAndAdd) {
   Init();
   const auto counter = [&](std::vector<std::string> words) {

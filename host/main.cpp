@@ -23,6 +23,7 @@ constexpr char kUsage[] =
     "  outbox      list the messages still to be sent, or send them\n"
     "  template    render a template from a message, to try it\n"
     "  counter     show or advance a template counter\n"
+    "  group       add or remove a group's members, or list them\n"
     "\n"
     "The home is --home DIR, else $VEXHOST_HOME, else $HOME/.vexhost.\n";
 
@@ -38,6 +39,7 @@ constexpr Command kCommands[] = {
     {"account", vex::host::RunAccount},   {"setting", vex::host::RunSetting}, {"list", vex::host::RunList},
     {"outbox", vex::host::RunOutbox},
     {"template", vex::host::RunTemplate}, {"counter", vex::host::RunCounter},
+    {"group", vex::host::RunGroup},
 };
 
 }  // namespace

@@ -102,7 +102,7 @@ enum VexVarType {
   /* Any other type is a truth value held in Value.Word. */
 };
 
-enum VexVarSize {
+enum VexTypedVarSize {
   /* The name of a typed value, terminator included when it fits. */
   kVarNameSize = 128,
   /* Buffer that holds every canonical date text: "%04d-%02d-%02d %02d:%02d:%02d"

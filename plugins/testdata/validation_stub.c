@@ -3,9 +3,10 @@
  * It knows one account, "outside" of "example.com", with the password
  * "outside-pass" and the mailbox "/mail/outside.mbx".  Built once as it is
  * and once without VerifyUser (VEX_STUB_NO_VERIFY_USER), which the module
- * must refuse to load.
+ * must refuse to load, and once with the domain's lists (VEX_STUB_LISTS).
  */
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #define STUB_EXPORT __attribute__((visibility("default")))
@@ -57,6 +58,29 @@ STUB_EXPORT int InitLogging(void *log, void *record, void *argument) {
   if (log != NULL) ++init_logging_calls;
   return 0;
 }
+
+#ifdef VEX_STUB_LISTS
+/* The lists of "example.com": its user "outside" and "pop" (which the
+ * enumeration tests also give a record of the plug-in), and one alias. */
+static int List(const char *domain, const char *names, int count, char **list, int *listed) {
+  *list = NULL;
+  *listed = 0;
+  if (strcmp(domain, "example.com") != 0) return kStubUnknownUser;
+  *list = strdup(names);
+  *listed = count;
+  return *list == NULL ? kStubUnknownUser : 0;
+}
+STUB_EXPORT int ListUserDomain(const char *domain, char **list, int *count) {
+  return List(domain, "outside:pop:", 2, list, count);
+}
+STUB_EXPORT int ListAliasDomain(const char *domain, char **list, int *count) {
+  return List(domain, "outalias:", 1, list, count);
+}
+STUB_EXPORT int ListUserFree(char *list) {
+  free(list);
+  return 0;
+}
+#endif
 
 /* For the tests: how often InitLogging was called, and the last new password. */
 STUB_EXPORT int StubInitLoggingCalls(void) { return init_logging_calls; }

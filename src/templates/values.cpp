@@ -15,6 +15,7 @@
 #include "vex/codes.h"
 #include "vex/fh.h"
 #include "vex/msg.h"
+#include "vex/accounts.h"
 #include "vex/mum.h"
 #include "vex/text.h"
 #include "vorrel/file.h"
@@ -173,7 +174,7 @@ std::string mailbox_count(const char *user, const char *domain, std::string_view
   }
   MUMId id = 0;
   MUMType type = 0;
-  if (code != kOk || MUMUserFind(user, domain_id, &id, &type) != kOk || id == 0) return TEMPLATE_UNKNOWN_ACCOUNT;
+  if (code != kOk || MUMUserFindEx(user, domain_id, 0, &id, &type) != kOk || id == 0) return TEMPLATE_UNKNOWN_ACCOUNT;
   if ((type & kTemplateMailboxTypeBit) == 0) return TEMPLATE_ACCOUNT_DISABLED;
   FileHandleEntry *file = nullptr;
   void *owner = reinterpret_cast<void *>(static_cast<uintptr_t>(id));

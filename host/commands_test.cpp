@@ -195,7 +195,8 @@ TEST_F(CommandsTest, DeliverHandsTheMessageToTheModule) {
   const auto outbox = test::FilesIn(home_.outbox() + "new");
   ASSERT_EQ(outbox.size(), 1u);
   const std::string reply = test::ReadFile(outbox[0]);
-  EXPECT_EQ(reply.rfind("Return-Path: <null@example.com>\r\nFrom:", 0), 0u) << reply;
+  EXPECT_EQ(reply.rfind("Return-Path: <null@example.com>\nFrom:", 0), 0u) << reply;
+  EXPECT_EQ(reply.find('\r'), std::string::npos) << reply;
   EXPECT_EQ(reply.find("Delivered-To:"), std::string::npos) << reply;
   EXPECT_NE(reply.find("To: admin@example.com"), std::string::npos);
   // The module's reply file in TempDir is gone; the host's copy stays.
@@ -252,6 +253,20 @@ TEST_F(CommandsTest, DeliverReadsStandardInputAndCleansUp) {
   ASSERT_EQ(outbox.size(), 1u);
   EXPECT_NE(test::ReadFile(outbox[0]).find("other@example.org"), std::string::npos);
   EXPECT_TRUE(test::FilesIn(home_.tmp()).empty()) << "the spooled copy is removed";
+}
+
+TEST_F(CommandsTest, AnEmptyMessageIsRefusedWithoutAReply) {
+  Init();
+  const std::string empty = dir_.path() + "/empty.eml";
+  test::WriteFile(empty, "");
+  for (const std::vector<std::string> &words : {std::vector<std::string>{empty}, std::vector<std::string>{"-"}}) {
+    SCOPED_TRACE(words[0]);
+    const Result r = Deliver(words, "");
+    EXPECT_EQ(r.code, EX_DATAERR) << r.err;
+    EXPECT_NE(r.err.find("empty message"), std::string::npos) << r.err;
+    EXPECT_TRUE(test::FilesIn(home_.outbox() + "new").empty());
+    EXPECT_TRUE(test::FilesIn(home_.tmp()).empty());
+  }
 }
 
 TEST_F(CommandsTest, DeliverWithSeveralThreads) {

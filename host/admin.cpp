@@ -9,6 +9,7 @@
 #include "exit_codes.h"
 #include "passwords.h"
 #include "services.h"
+#include "setting_check.h"
 #include "setting_keys.h"
 #include "vex/domain.h"
 
@@ -39,7 +40,8 @@ constexpr char kSettingUsage[] =
     "The module's keys are domain\\name\\value (a domain-wide value has an empty\n"
     "name: example.com\\\\IPAddress); keys without a backslash are the host's own:\n"
     "SubmitCommand (the submission command) and ModulePath (the module to load).\n"
-    "Keys compare without regard to case.\n";
+    "Keys compare without regard to case.  set refuses a key nothing reads and a\n"
+    "value of the wrong kind, and names the known keys.\n";
 constexpr char kListUsage[] =
     "usage: vexhost list show ADDRESS [--home DIR]\n"
     "\n"
@@ -96,6 +98,7 @@ int DomainAdd(const Args &args, Store &store) {
   if (type != "1" && type != "2" && type != "4" && type != "8") {
     return Fail(kExitUsage, "--type is 1, 2, 4 or 8");
   }
+  if (!row.ip.empty() && !IsIPv4Address(row.ip)) return Fail(kExitDataErr, "not an IPv4 address: " + row.ip);
   if (row.ip.size() >= kDomainIPSize) return Fail(kExitDataErr, "IP address text too long: " + row.ip);
   switch (store.AddDomain(&row)) {
     case PutResult::kExists:
@@ -190,6 +193,7 @@ int RunSetting(int argc, char **argv) {
     if (!value) return Fail(kExitDataErr, "no value for " + words[1]);
     std::cout << *value << '\n';
   } else if (verb == "set") {
+    if (const std::string wrong = CheckSetting(words[1], words[2]); !wrong.empty()) return Fail(kExitDataErr, wrong);
     if (!store.WriteSetting(words[1], words[2])) return Fail(kExitIoErr, "cannot store " + words[1]);
   } else {
     for (const auto &[key, value] : store.SettingsWithPrefix(words.size() == 2 ? words[1] : "")) {

@@ -1,5 +1,9 @@
 // command_support.cpp - what vexhost's commands share: the home, the module's path, errors.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include "commands.h"
@@ -35,6 +39,13 @@ int OpenExistingHome(const std::string &option, OpenedHome *out) {
   if (root.empty()) return Fail(kExitConfig, "no home: give --home or set VEXHOST_HOME");
   auto home = std::make_unique<Home>(root);
   if (!home->Exists()) {
+    // Only a home that is not there is "no home"; one the caller may not
+    // read (another owner, a folder without x) says so, and may be mended.
+    struct stat info {};
+    if (stat(home->registry().c_str(), &info) != 0 && errno != ENOENT && errno != ENOTDIR) {
+      return Fail(kExitIoErr, "cannot use the home at " + home->root() + ": " + home->registry() + ": " +
+                                  std::strerror(errno) + (errno == EACCES ? " (run as the home's owner)" : ""));
+    }
     return Fail(kExitConfig, "no home at " + home->root() + " (run: vexhost init --home " + home->root() + ")");
   }
   std::string error;

@@ -312,6 +312,9 @@ TEST_F(CommandsTest, Administration) {
       {"no such list", {"list", "show", "sales@example.com"}, EX_DATAERR, nullptr},
       {"unknown verb", {"domain", "remove", "x"}, EX_USAGE, nullptr},
       {"help", {"setting", "--help"}, 0, "usage: vexhost setting"},
+      {"a misspelt key", {"setting", "set", "SubmitComand", "/bin/true"}, EX_DATAERR, nullptr},
+      {"a value of the wrong kind", {"setting", "set", "example.com\\DomainType", "banana"}, EX_DATAERR, nullptr},
+      {"not an IP address", {"domain", "add", "y.example", "--ip", "999.1.1.1"}, EX_DATAERR, nullptr},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -326,6 +329,34 @@ TEST_F(CommandsTest, Administration) {
   auto store = OpenStore();
   EXPECT_TRUE(VerifyPassword("second", store->AccountHash("admin@example.com").value_or("")));
   EXPECT_EQ(store->ReadSetting(DomainTypeKey("single.example")).value_or(""), "2");
+}
+
+TEST_F(CommandsTest, TheHomeMayComeBeforeTheCommand) {
+  Init();
+  for (const std::vector<std::string> &words : std::vector<std::vector<std::string>>{
+           {"--home", home_.root(), "domain", "list"}, {"--home=" + home_.root(), "domain", "list"}}) {
+    const Result r = Run(words);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("example.com"), std::string::npos) << r.out;
+  }
+}
+
+TEST_F(CommandsTest, AHomeThatCannotBeReadSaysWhy) {
+  Init();
+  if (geteuid() != 0) {
+    chmod(home_.root().c_str(), 0);
+    const Result r = Run({"domain", "list", "--home", home_.root()});
+    chmod(home_.root().c_str(), 0700);
+    EXPECT_EQ(r.code, EX_IOERR);
+    EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("no home"), std::string::npos) << r.err;
+  }
+  // Also for root: a registry that cannot be looked at is not a missing home.
+  std::filesystem::rename(home_.registry(), home_.registry() + ".saved");
+  std::filesystem::create_symlink(home_.registry(), home_.registry());
+  const Result r = Run({"domain", "list", "--home", home_.root()});
+  EXPECT_EQ(r.code, EX_IOERR);
+  EXPECT_NE(r.err.find(home_.registry() + ": " + std::strerror(ELOOP)), std::string::npos) << r.err;
 }
 
 TEST_F(CommandsTest, ListShowsSettingsAndMembers) {
@@ -357,6 +388,19 @@ TEST_F(CommandsTest, UsageAndHelp) {
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find(std::string("usage: vexhost ") + command), std::string::npos) << r.out;
   }
+  // -h on a command and its subcommands, help CMD, --version.
+  for (const std::vector<std::string> &words : std::vector<std::vector<std::string>>{
+           {"list", "show", "-h"}, {"setting", "set", "-h"}, {"outbox", "-h"}, {"help", "list"}}) {
+    SCOPED_TRACE(words[0] + " " + words[1]);
+    const Result r = Run(words);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("usage: vexhost " + std::string(words[0] == "help" ? words[1] : words[0])), std::string::npos)
+        << r.out;
+  }
+  EXPECT_EQ(Run({"help", "frobnicate"}).code, EX_USAGE);
+  const Result version = Run({"--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out.rfind("vexhost ", 0), 0u) << version.out;
   // Without --home or VEXHOST_HOME the home is $HOME/.vexhost (here the test's own folder).
   EXPECT_EQ(Run({"domain", "list"}).code, EX_CONFIG);
   test::WriteFile(password_file_, "pw\n");

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 
 #include "commands.h"
@@ -23,6 +24,15 @@ namespace {
 std::string Env(const char *name) {
   const char *value = std::getenv(name);
   return value != nullptr ? value : "";
+}
+
+// Installed - <prefix>/lib/vex/<name> when this vexhost runs from an installed tree (<prefix>/bin), else empty
+std::string Installed(const char *name) {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  const std::filesystem::path candidate = self.parent_path().parent_path() / "lib" / "vex" / name;
+  return std::filesystem::exists(candidate, error) ? candidate.string() : std::string();
 }
 
 }  // namespace
@@ -61,6 +71,7 @@ std::string ChooseModule(const std::string &option, Store &store) {
   if (!option.empty()) return option;
   if (std::string env = Env("VEXHOST_MODULE"); !env.empty()) return env;
   if (auto setting = store.ReadSetting(kModulePathKey); setting && !setting->empty()) return *setting;
+  if (std::string installed = Installed("vexmgr.so"); !installed.empty()) return installed;
   return VEXHOST_DEFAULT_MODULE;
 }
 
@@ -68,6 +79,9 @@ std::string ChooseModule(const std::string &option, Store &store) {
 std::string ChoosePluginDir(const std::string &option) {
   if (!option.empty()) return option;
   if (std::string env = Env("VEXHOST_PLUGINS"); !env.empty()) return env;
+  if (std::string installed = Installed("qbxuserreg.so"); !installed.empty()) {
+    return std::filesystem::path(installed).parent_path().string();
+  }
   return VEXHOST_DEFAULT_PLUGIN_DIR;
 }
 

@@ -1,4 +1,4 @@
-// admin.cpp - "vexhost domain|account|setting|list": looking after the home's records.
+// admin.cpp - "vexhost domain|account|setting": looking after the home's records (lists: list_admin.cpp).
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -42,14 +42,6 @@ constexpr char kSettingUsage[] =
     "SubmitCommand (the submission command) and ModulePath (the module to load).\n"
     "Keys compare without regard to case.  set refuses a key nothing reads and a\n"
     "value of the wrong kind, and names the known keys.\n";
-constexpr char kListUsage[] =
-    "usage: vexhost list show ADDRESS [--home DIR]\n"
-    "\n"
-    "A list's settings (type, access rules, manager, owner) and its members.\n";
-
-constexpr char kMemberFile[] = "member.txt";
-// Access values a list leaves unset mean "A".
-constexpr char kAccessDefault[] = "A (default)";
 
 // ParseOrHelp - parse a subcommand's options; -1 to go on, else the exit code
 int ParseOrHelp(Args &args, int argc, char **argv, std::initializer_list<OptionSpec> specs, const char *usage) {
@@ -199,46 +191,6 @@ int RunSetting(int argc, char **argv) {
     for (const auto &[key, value] : store.SettingsWithPrefix(words.size() == 2 ? words[1] : "")) {
       std::cout << key << '=' << value << '\n';
     }
-  }
-  return kExitOk;
-}
-
-// RunList - list show ADDRESS
-int RunList(int argc, char **argv) {
-  Args args;
-  const int parsed = ParseOrHelp(args, argc, argv, {{"--help", false}, {"--home", true}}, kListUsage);
-  if (parsed >= 0) return parsed;
-  if (args.operands()[0] != "show" || args.operands().size() != 2) return Fail(kExitUsage, kListUsage);
-  const std::string address = BareAddress(args.operands()[1]);
-  if (!IsValidAddress(address)) return Fail(kExitDataErr, "not a list address: " + address);
-  OpenedHome opened;
-  if (const int rc = OpenExistingHome(args.Get("--home"), &opened); rc != kExitOk) return rc;
-  Store &store = *opened.store;
-  const size_t at = address.rfind('@');
-  const std::string prefix = AccountKeyPrefix(address.substr(at + 1), address.substr(0, at));
-  const auto settings = store.SettingsWithPrefix(prefix);
-  if (settings.empty()) return Fail(kExitDataErr, "no list " + address);
-
-  std::cout << "list " << address << '\n';
-  for (const char *access : {"JoinAllow", "ListAllow", "PostAllow"}) {
-    if (!store.ReadSetting(prefix + access)) std::cout << "  " << access << " = " << kAccessDefault << '\n';
-  }
-  for (const auto &[key, value] : settings) std::cout << "  " << key.substr(prefix.size()) << " = " << value << '\n';
-
-  std::string path;
-  if (AccountFilePath(*opened.home, address.c_str(), kMemberFile, false, &path) != 0) {
-    return Fail(kExitDataErr, "no member file for " + address);
-  }
-  std::ifstream members(path, std::ios::binary);
-  if (!members) {
-    std::cout << "members: none (no " << path << ")\n";
-    return kExitOk;
-  }
-  std::cout << "members (" << path << "):\n";
-  std::string line;
-  while (std::getline(members, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::cout << "  " << line << '\n';
   }
   return kExitOk;
 }

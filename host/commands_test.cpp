@@ -378,6 +378,60 @@ TEST_F(CommandsTest, ListShowsSettingsAndMembers) {
   }
 }
 
+TEST_F(CommandsTest, ListAdministration) {
+  Init();
+  {
+    auto store = OpenStore();
+    store->WriteSetting("example.com\\sales\\Type", "8");
+    store->WriteSetting("example.com\\sales\\ListOwner", "admin@example.com");
+    store->WriteSetting("example.com\\half\\Type", "pending 00ff");
+  }
+  const std::string members = home_.domains() + "example.com/sales/member.txt";
+  MakeDirectories(home_.domains() + "example.com/sales/", 0700);
+  test::WriteFile(members, "<user1@example.org>\r\nAnn <ann@example.net>\r\n");
+  struct Case {
+    const char *name;
+    std::vector<std::string> words;
+    int code;
+    const char *output;
+  } cases[] = {
+      {"every list", {"list", "list"}, 0, "half@example.com\tpending\nsales@example.com\tcomplete\n"},
+      {"one domain", {"list", "list", "other.example"}, 0, ""},
+      {"add members", {"list", "members", "add", "sales@example.com", "Bob <bob@example.org>", "ANN@example.net"}, 0,
+       "1 added, 3 members\n"},
+      {"not an address", {"list", "members", "add", "sales@example.com", "bob"}, EX_DATAERR, nullptr},
+      {"remove a member", {"list", "members", "remove", "sales@example.com", "user1@EXAMPLE.org"}, 0,
+       "1 removed, 2 members\n"},
+      {"export", {"list", "members", "export", "sales@example.com"}, 0, "ann@example.net\nbob@example.org\n"},
+      {"set an access rule", {"list", "settings", "set", "sales@example.com", "PostAllow", "M"}, 0, ""},
+      {"a setting no list has", {"list", "settings", "set", "sales@example.com", "Colour", "M"}, EX_DATAERR, nullptr},
+      {"no such list", {"list", "members", "export", "none@example.com"}, EX_DATAERR, nullptr},
+      {"remove the list", {"list", "remove", "sales@example.com"}, 0, "list sales@example.com removed\n"},
+      {"gone", {"list", "show", "sales@example.com"}, EX_DATAERR, nullptr},
+      {"help of a subcommand", {"list", "members", "add", "-h"}, 0, nullptr},
+      {"unknown verb", {"list", "rename", "sales@example.com"}, EX_USAGE, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> words = c.words;
+    words.insert(words.end(), {"--home", home_.root()});
+    const Result r = Run(words);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    if (c.output != nullptr) {
+      EXPECT_EQ(r.out, c.output);
+    }
+    if (std::string(c.name) == "set an access rule") {
+      EXPECT_EQ(OpenStore()->ReadSetting("example.com\\sales\\PostAllow").value_or(""), "M");
+    }
+    if (std::string(c.name) == "remove a member") {
+      EXPECT_EQ(test::ReadFile(members), "Ann <ann@example.net>\r\nBob <bob@example.org>\r\n");
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(home_.domains() + "example.com/sales"));
+  EXPECT_TRUE(OpenStore()->SettingsWithPrefix("example.com\\sales\\").empty());
+  EXPECT_TRUE(OpenStore()->ReadSetting("example.com\\half\\Type").has_value());
+}
+
 TEST_F(CommandsTest, UsageAndHelp) {
   EXPECT_EQ(Run({}).code, EX_USAGE);
   EXPECT_EQ(Run({"frobnicate"}).code, EX_USAGE);

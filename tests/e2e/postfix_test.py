@@ -16,7 +16,7 @@ The replies are submitted over SMTP by a small helper with the same
 only to instances whose folder the system's main.cf lists, and a test does
 not touch the system's configuration.
 
-usage: postfix_test.py VEXHOST EXAMPLES
+usage: postfix_test.py VEXHOST EXAMPLES [BUILD_DIR]
 """
 
 import os
@@ -34,6 +34,7 @@ import unittest
 
 VEXHOST = None
 EXAMPLES = None
+BUILD = None
 
 PIPE_USER = "vexpipe"
 POSTFIX = "/usr/sbin/postfix"
@@ -188,9 +189,19 @@ class PostfixTest(unittest.TestCase):
         os.chown(os.path.join(cls.top, "pipe"), cls.uid, cls.gid)
         os.chown(os.path.join(cls.top, "data"), pwd.getpwnam("postfix").pw_uid, -1)
         os.chown(os.path.join(cls.top, "mail"), cls.uid, cls.gid)
+        # The pipe user may not reach the build folder (a checkout under /root):
+        # then it runs an installed copy in the test's folder.
+        global VEXHOST
+        if cls._as_pipe_user(VEXHOST, "--version").returncode != 0 and BUILD:
+            prefix = os.path.join(cls.top, "prefix")
+            subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], check=True,
+                           capture_output=True, timeout=120)
+            VEXHOST = os.path.join(prefix, "bin", "vexhost")
         # The home belongs to the pipe user: pipe never runs a command as root.
-        done = cls._as_pipe_user(VEXHOST, "init", "--home", cls.home,
-                                 "--password-file", os.path.join(EXAMPLES, "demo-password"))
+        password = os.path.join(cls.top, "helper", "demo-password")
+        shutil.copyfile(os.path.join(EXAMPLES, "demo-password"), password)
+        os.chmod(password, 0o644)
+        done = cls._as_pipe_user(VEXHOST, "init", "--home", cls.home, "--password-file", password)
         if done.returncode != 0:
             raise unittest.SkipTest("the pipe user cannot run %s: %s"
                                     % (VEXHOST, done.stderr.decode(errors="replace").strip()))
@@ -357,10 +368,11 @@ class PostfixTest(unittest.TestCase):
 
 
 def main():
-    global VEXHOST, EXAMPLES
+    global VEXHOST, EXAMPLES, BUILD
     if len(sys.argv) < 3:
         sys.exit(__doc__)
     VEXHOST, EXAMPLES = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    BUILD = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else None
     unittest.main(argv=sys.argv[:1], verbosity=2)
 
 

@@ -1,4 +1,4 @@
-// admin.cpp - "vexhost domain|account|setting|list": looking after the home's records.
+// admin.cpp - "vexhost domain|account|setting": looking after the home's records (lists: list_admin.cpp).
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -10,6 +10,7 @@
 #include "exit_codes.h"
 #include "passwords.h"
 #include "services.h"
+#include "setting_check.h"
 #include "setting_keys.h"
 #include "vex/domain.h"
 
@@ -36,15 +37,8 @@ constexpr char kSettingUsage[] =
     "The module's keys are domain\\name\\value (a domain-wide value has an empty\n"
     "name: example.com\\\\IPAddress); keys without a backslash are the host's own:\n"
     "SubmitCommand (the submission command) and ModulePath (the module to load).\n"
-    "Keys compare without regard to case.\n";
-constexpr char kListUsage[] =
-    "usage: vexhost list show ADDRESS [--home DIR]\n"
-    "\n"
-    "A list's settings (type, access rules, manager, owner) and its members.\n";
-
-constexpr char kMemberFile[] = "member.txt";
-// Access values a list leaves unset mean "A".
-constexpr char kAccessDefault[] = "A (default)";
+    "Keys compare without regard to case.  set refuses a key nothing reads and a\n"
+    "value of the wrong kind, and names the known keys.\n";
 
 // ParseOrHelp - parse a subcommand's options; -1 to go on, else the exit code
 int ParseOrHelp(Args &args, int argc, char **argv, std::initializer_list<OptionSpec> specs, const char *usage) {
@@ -98,6 +92,7 @@ int DomainAdd(const Args &args, OpenedHome &opened) {
   if (type != "1" && type != "2" && type != "4" && type != "8") {
     return Fail(kExitUsage, "--type is 1, 2, 4 or 8");
   }
+  if (!row.ip.empty() && !IsIPv4Address(row.ip)) return Fail(kExitDataErr, "not an IPv4 address: " + row.ip);
   if (row.ip.size() >= kDomainIPSize) return Fail(kExitDataErr, "IP address text too long: " + row.ip);
   if (store.FindDomain(row.name)) return Fail(kExitDataErr, "domain exists: " + row.name);
   if (is_virtual) {
@@ -210,51 +205,12 @@ int RunSetting(int argc, char **argv) {
     if (!value) return Fail(kExitDataErr, "no value for " + words[1]);
     std::cout << *value << '\n';
   } else if (verb == "set") {
+    if (const std::string wrong = CheckSetting(words[1], words[2]); !wrong.empty()) return Fail(kExitDataErr, wrong);
     if (!store.WriteSetting(words[1], words[2])) return Fail(kExitIoErr, "cannot store " + words[1]);
   } else {
     for (const auto &[key, value] : store.SettingsWithPrefix(words.size() == 2 ? words[1] : "")) {
       std::cout << key << '=' << value << '\n';
     }
-  }
-  return kExitOk;
-}
-
-// RunList - list show ADDRESS
-int RunList(int argc, char **argv) {
-  Args args;
-  const int parsed = ParseOrHelp(args, argc, argv, {{"--help", false}, {"--home", true}}, kListUsage);
-  if (parsed >= 0) return parsed;
-  if (args.operands()[0] != "show" || args.operands().size() != 2) return Fail(kExitUsage, kListUsage);
-  const std::string address = BareAddress(args.operands()[1]);
-  if (!IsValidAddress(address)) return Fail(kExitDataErr, "not a list address: " + address);
-  OpenedHome opened;
-  if (const int rc = OpenExistingHome(args.Get("--home"), &opened); rc != kExitOk) return rc;
-  Store &store = *opened.store;
-  const size_t at = address.rfind('@');
-  const std::string prefix = AccountKeyPrefix(address.substr(at + 1), address.substr(0, at));
-  const auto settings = store.SettingsWithPrefix(prefix);
-  if (settings.empty()) return Fail(kExitDataErr, "no list " + address);
-
-  std::cout << "list " << address << '\n';
-  for (const char *access : {"JoinAllow", "ListAllow", "PostAllow"}) {
-    if (!store.ReadSetting(prefix + access)) std::cout << "  " << access << " = " << kAccessDefault << '\n';
-  }
-  for (const auto &[key, value] : settings) std::cout << "  " << key.substr(prefix.size()) << " = " << value << '\n';
-
-  std::string path;
-  if (AccountFilePath(*opened.home, address.c_str(), kMemberFile, false, &path) != 0) {
-    return Fail(kExitDataErr, "no member file for " + address);
-  }
-  std::ifstream members(path, std::ios::binary);
-  if (!members) {
-    std::cout << "members: none (no " << path << ")\n";
-    return kExitOk;
-  }
-  std::cout << "members (" << path << "):\n";
-  std::string line;
-  while (std::getline(members, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::cout << "  " << line << '\n';
   }
   return kExitOk;
 }

@@ -8,6 +8,12 @@ bool Args::Parse(int argc, char **argv, int first, std::initializer_list<OptionS
   bool options_done = false;
   for (int i = first; i < argc; ++i) {
     std::string_view word = argv[i];
+    // "-h" is "--help" wherever a command takes --help.
+    if (!options_done && word == "-h") {
+      for (const OptionSpec &candidate : specs) {
+        if (candidate.name == "--help") word = "--help";
+      }
+    }
     if (options_done || word.size() < 2 || word[0] != '-' || word == "-") {
       operands_.emplace_back(word);
       continue;

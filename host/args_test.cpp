@@ -39,5 +39,17 @@ TEST(Args, OptionsAndOperands) {
   }
 }
 
+TEST(Args, DashHIsHelpWhereHelpIsTaken) {
+  std::vector<std::string> words = {"list", "show", "-h"};
+  std::vector<char *> argv;
+  for (std::string &word : words) argv.push_back(word.data());
+  Args with_help;
+  ASSERT_TRUE(with_help.Parse(3, argv.data(), 1, {{"--help", false}}));
+  EXPECT_TRUE(with_help.Has("--help"));
+  EXPECT_EQ(with_help.operands(), std::vector<std::string>{"show"});
+  Args without_help;
+  EXPECT_FALSE(without_help.Parse(3, argv.data(), 1, {{"--home", true}}));
+}
+
 }  // namespace
 }  // namespace vex::host

@@ -36,9 +36,11 @@ struct OpenedHome {
 // with a message on standard error when there is no initialised home.
 int OpenExistingHome(const std::string &option, OpenedHome *out);
 
-// The module to load: option, $VEXHOST_MODULE, the home's "ModulePath" setting, the build's vexmgr.so.
+// The module to load: option, $VEXHOST_MODULE, the home's "ModulePath" setting,
+// ../lib/vex/vexmgr.so beside an installed vexhost, the build's vexmgr.so.
 std::string ChooseModule(const std::string &option, Store &store);
-// Where init finds the plug-ins: option, $VEXHOST_PLUGINS, the build's plugins folder.
+// Where init finds the plug-ins: option, $VEXHOST_PLUGINS, ../lib/vex beside an
+// installed vexhost, the build's plugins folder.
 std::string ChoosePluginDir(const std::string &option);
 
 // "vexhost: " + message on standard error; returns code.

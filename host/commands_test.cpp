@@ -195,7 +195,8 @@ TEST_F(CommandsTest, DeliverHandsTheMessageToTheModule) {
   const auto outbox = test::FilesIn(home_.outbox() + "new");
   ASSERT_EQ(outbox.size(), 1u);
   const std::string reply = test::ReadFile(outbox[0]);
-  EXPECT_EQ(reply.rfind("Return-Path: <null@example.com>\r\nFrom:", 0), 0u) << reply;
+  EXPECT_EQ(reply.rfind("Return-Path: <null@example.com>\nFrom:", 0), 0u) << reply;
+  EXPECT_EQ(reply.find('\r'), std::string::npos) << reply;
   EXPECT_EQ(reply.find("Delivered-To:"), std::string::npos) << reply;
   EXPECT_NE(reply.find("To: admin@example.com"), std::string::npos);
   // The module's reply file in TempDir is gone; the host's copy stays.
@@ -254,6 +255,20 @@ TEST_F(CommandsTest, DeliverReadsStandardInputAndCleansUp) {
   EXPECT_TRUE(test::FilesIn(home_.tmp()).empty()) << "the spooled copy is removed";
 }
 
+TEST_F(CommandsTest, AnEmptyMessageIsRefusedWithoutAReply) {
+  Init();
+  const std::string empty = dir_.path() + "/empty.eml";
+  test::WriteFile(empty, "");
+  for (const std::vector<std::string> &words : {std::vector<std::string>{empty}, std::vector<std::string>{"-"}}) {
+    SCOPED_TRACE(words[0]);
+    const Result r = Deliver(words, "");
+    EXPECT_EQ(r.code, EX_DATAERR) << r.err;
+    EXPECT_NE(r.err.find("empty message"), std::string::npos) << r.err;
+    EXPECT_TRUE(test::FilesIn(home_.outbox() + "new").empty());
+    EXPECT_TRUE(test::FilesIn(home_.tmp()).empty());
+  }
+}
+
 TEST_F(CommandsTest, DeliverWithSeveralThreads) {
   Init();
   std::vector<std::string> words = {"--threads", "4"};
@@ -297,6 +312,9 @@ TEST_F(CommandsTest, Administration) {
       {"no such list", {"list", "show", "sales@example.com"}, EX_DATAERR, nullptr},
       {"unknown verb", {"domain", "remove", "x"}, EX_USAGE, nullptr},
       {"help", {"setting", "--help"}, 0, "usage: vexhost setting"},
+      {"a misspelt key", {"setting", "set", "SubmitComand", "/bin/true"}, EX_DATAERR, nullptr},
+      {"a value of the wrong kind", {"setting", "set", "example.com\\DomainType", "banana"}, EX_DATAERR, nullptr},
+      {"not an IP address", {"domain", "add", "y.example", "--ip", "999.1.1.1"}, EX_DATAERR, nullptr},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -311,6 +329,34 @@ TEST_F(CommandsTest, Administration) {
   auto store = OpenStore();
   EXPECT_TRUE(VerifyPassword("second", store->AccountHash("admin@example.com").value_or("")));
   EXPECT_EQ(store->ReadSetting(DomainTypeKey("single.example")).value_or(""), "2");
+}
+
+TEST_F(CommandsTest, TheHomeMayComeBeforeTheCommand) {
+  Init();
+  for (const std::vector<std::string> &words : std::vector<std::vector<std::string>>{
+           {"--home", home_.root(), "domain", "list"}, {"--home=" + home_.root(), "domain", "list"}}) {
+    const Result r = Run(words);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("example.com"), std::string::npos) << r.out;
+  }
+}
+
+TEST_F(CommandsTest, AHomeThatCannotBeReadSaysWhy) {
+  Init();
+  if (geteuid() != 0) {
+    chmod(home_.root().c_str(), 0);
+    const Result r = Run({"domain", "list", "--home", home_.root()});
+    chmod(home_.root().c_str(), 0700);
+    EXPECT_EQ(r.code, EX_IOERR);
+    EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("no home"), std::string::npos) << r.err;
+  }
+  // Also for root: a registry that cannot be looked at is not a missing home.
+  std::filesystem::rename(home_.registry(), home_.registry() + ".saved");
+  std::filesystem::create_symlink(home_.registry(), home_.registry());
+  const Result r = Run({"domain", "list", "--home", home_.root()});
+  EXPECT_EQ(r.code, EX_IOERR);
+  EXPECT_NE(r.err.find(home_.registry() + ": " + std::strerror(ELOOP)), std::string::npos) << r.err;
 }
 
 TEST_F(CommandsTest, ListShowsSettingsAndMembers) {
@@ -332,6 +378,60 @@ TEST_F(CommandsTest, ListShowsSettingsAndMembers) {
   }
 }
 
+TEST_F(CommandsTest, ListAdministration) {
+  Init();
+  {
+    auto store = OpenStore();
+    store->WriteSetting("example.com\\sales\\Type", "8");
+    store->WriteSetting("example.com\\sales\\ListOwner", "admin@example.com");
+    store->WriteSetting("example.com\\half\\Type", "pending 00ff");
+  }
+  const std::string members = home_.domains() + "example.com/sales/member.txt";
+  MakeDirectories(home_.domains() + "example.com/sales/", 0700);
+  test::WriteFile(members, "<user1@example.org>\r\nAnn <ann@example.net>\r\n");
+  struct Case {
+    const char *name;
+    std::vector<std::string> words;
+    int code;
+    const char *output;
+  } cases[] = {
+      {"every list", {"list", "list"}, 0, "half@example.com\tpending\nsales@example.com\tcomplete\n"},
+      {"one domain", {"list", "list", "other.example"}, 0, ""},
+      {"add members", {"list", "members", "add", "sales@example.com", "Bob <bob@example.org>", "ANN@example.net"}, 0,
+       "1 added, 3 members\n"},
+      {"not an address", {"list", "members", "add", "sales@example.com", "bob"}, EX_DATAERR, nullptr},
+      {"remove a member", {"list", "members", "remove", "sales@example.com", "user1@EXAMPLE.org"}, 0,
+       "1 removed, 2 members\n"},
+      {"export", {"list", "members", "export", "sales@example.com"}, 0, "ann@example.net\nbob@example.org\n"},
+      {"set an access rule", {"list", "settings", "set", "sales@example.com", "PostAllow", "M"}, 0, ""},
+      {"a setting no list has", {"list", "settings", "set", "sales@example.com", "Colour", "M"}, EX_DATAERR, nullptr},
+      {"no such list", {"list", "members", "export", "none@example.com"}, EX_DATAERR, nullptr},
+      {"remove the list", {"list", "remove", "sales@example.com"}, 0, "list sales@example.com removed\n"},
+      {"gone", {"list", "show", "sales@example.com"}, EX_DATAERR, nullptr},
+      {"help of a subcommand", {"list", "members", "add", "-h"}, 0, nullptr},
+      {"unknown verb", {"list", "rename", "sales@example.com"}, EX_USAGE, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> words = c.words;
+    words.insert(words.end(), {"--home", home_.root()});
+    const Result r = Run(words);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    if (c.output != nullptr) {
+      EXPECT_EQ(r.out, c.output);
+    }
+    if (std::string(c.name) == "set an access rule") {
+      EXPECT_EQ(OpenStore()->ReadSetting("example.com\\sales\\PostAllow").value_or(""), "M");
+    }
+    if (std::string(c.name) == "remove a member") {
+      EXPECT_EQ(test::ReadFile(members), "Ann <ann@example.net>\r\nBob <bob@example.org>\r\n");
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(home_.domains() + "example.com/sales"));
+  EXPECT_TRUE(OpenStore()->SettingsWithPrefix("example.com\\sales\\").empty());
+  EXPECT_TRUE(OpenStore()->ReadSetting("example.com\\half\\Type").has_value());
+}
+
 TEST_F(CommandsTest, UsageAndHelp) {
   EXPECT_EQ(Run({}).code, EX_USAGE);
   EXPECT_EQ(Run({"frobnicate"}).code, EX_USAGE);
@@ -342,6 +442,19 @@ TEST_F(CommandsTest, UsageAndHelp) {
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find(std::string("usage: vexhost ") + command), std::string::npos) << r.out;
   }
+  // -h on a command and its subcommands, help CMD, --version.
+  for (const std::vector<std::string> &words : std::vector<std::vector<std::string>>{
+           {"list", "show", "-h"}, {"setting", "set", "-h"}, {"outbox", "-h"}, {"help", "list"}}) {
+    SCOPED_TRACE(words[0] + " " + words[1]);
+    const Result r = Run(words);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("usage: vexhost " + std::string(words[0] == "help" ? words[1] : words[0])), std::string::npos)
+        << r.out;
+  }
+  EXPECT_EQ(Run({"help", "frobnicate"}).code, EX_USAGE);
+  const Result version = Run({"--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out.rfind("vexhost ", 0), 0u) << version.out;
   // Without --home or VEXHOST_HOME the home is $HOME/.vexhost (here the test's own folder).
   EXPECT_EQ(Run({"domain", "list"}).code, EX_CONFIG);
   test::WriteFile(password_file_, "pw\n");

@@ -1,5 +1,6 @@
 // deliver.cpp - "vexhost deliver": hands message files to the module, as a pipe transport would.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <openssl/evp.h>
 #include <unistd.h>
 
@@ -38,7 +39,7 @@ constexpr char kUsage[] =
     "--threads N handles up to N files at once.\n"
     "\n"
     "Exit: 0 each message handled and its reply stored, 64 usage, 65 bad\n"
-    "message or address, 66 a file is missing, 75 try again later (a write\n"
+    "or empty message or address, 66 a file is missing, 75 try again later (a write\n"
     "failed, the home or its registry cannot be used, the module failed),\n"
     "78 no home or no module.  With several files the highest code is returned.\n";
 
@@ -145,7 +146,12 @@ void Worse(std::atomic<int> &worst, int code) {
 int DeliverOne(const Job &job, const std::string &file, uint32_t sequence) {
   char resolved[PATH_MAX];
   if (access(file.c_str(), R_OK) != 0 || realpath(file.c_str(), resolved) == nullptr) {
-    return Fail(kExitNoInput, "cannot read " + file);
+    return Fail(kExitNoInput, "cannot read " + file + ": " + std::strerror(errno));
+  }
+  // Nothing to answer: an empty message would only draw the help text.
+  struct stat info {};
+  if (stat(resolved, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0) {
+    return Fail(kExitDataErr, "empty message, not delivered: " + file);
   }
   const std::string sender = job.sender_given ? job.sender : FromAddress(resolved);
   if (std::strlen(resolved) >= kHostTextSize) {

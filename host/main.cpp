@@ -1,17 +1,24 @@
 // main.cpp - vexhost: the command-line mail host that runs the list-manager module.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <string_view>
+#include <vector>
 
 #include "commands.h"
 #include "exit_codes.h"
 
+#ifndef VEXHOST_VERSION
+#define VEXHOST_VERSION "unknown"
+#endif
+
 namespace {
 
 constexpr char kUsage[] =
-    "usage: vexhost COMMAND [OPTIONS] [ARGS]\n"
+    "usage: vexhost [--home DIR] COMMAND [OPTIONS] [ARGS]\n"
+    "       vexhost --version | help [COMMAND]\n"
     "\n"
     "Commands (each takes --help, and --home DIR to choose the home):\n"
     "  init        create a working home with one domain and an administrator\n"
@@ -44,23 +51,67 @@ constexpr Command kCommands[] = {
 
 }  // namespace
 
-// main - dispatch to the command named by the first word
+// FindCommand - the table entry named word, or nullptr
+const Command *FindCommand(std::string_view word) {
+  for (const Command &command : kCommands) {
+    if (command.name == word) return &command;
+  }
+  return nullptr;
+}
+
+// main - dispatch to the command named by the first word that is not a global option
 int main(int argc, char **argv) {
   // Everything vexhost and the plug-ins create (the registry with its WAL and
   // shared-memory files, member files, the outbox) is the owner's alone.
   umask(kPrivateUmask);
-  if (argc < 2) {
+  // "--home DIR" may come before the command: it moves behind the command's
+  // words (before a lone "--"), where every command takes it.
+  std::vector<char *> global;
+  int first = 1;
+  while (first < argc) {
+    const std::string_view word = argv[first];
+    if (word.starts_with("--home=")) {
+      global.push_back(argv[first++]);
+    } else if (word == "--home" && first + 1 < argc) {
+      global.push_back(argv[first++]);
+      global.push_back(argv[first++]);
+    } else {
+      break;
+    }
+  }
+  if (first >= argc) {
     std::cerr << kUsage;
     return vex::host::kExitUsage;
   }
-  const std::string_view word = argv[1];
+  const std::string_view word = argv[first];
+  if (word == "--version" || word == "-V") {
+    std::cout << "vexhost " << VEXHOST_VERSION << '\n';
+    return vex::host::kExitOk;
+  }
   if (word == "--help" || word == "-h" || word == "help") {
+    // "help CMD" is "CMD --help".
+    if (word == "help" && first + 1 < argc) {
+      const Command *command = FindCommand(argv[first + 1]);
+      if (command == nullptr) {
+        std::cerr << "vexhost: unknown command " << argv[first + 1] << "\n" << kUsage;
+        return vex::host::kExitUsage;
+      }
+      char help[] = "--help";
+      char *words[] = {argv[first + 1], help, nullptr};
+      return command->run(2, words);
+    }
     std::cout << kUsage;
     return vex::host::kExitOk;
   }
-  for (const Command &command : kCommands) {
-    if (command.name == word) return command.run(argc - 1, argv + 1);
+  const Command *command = FindCommand(word);
+  if (command == nullptr) {
+    std::cerr << "vexhost: unknown command " << word << "\n" << kUsage;
+    return vex::host::kExitUsage;
   }
-  std::cerr << "vexhost: unknown command " << word << "\n" << kUsage;
-  return vex::host::kExitUsage;
+  std::vector<char *> words(argv + first, argv + argc);
+  const auto end_of_options = std::find_if(words.begin() + 1, words.end(),
+                                           [](const char *w) { return std::string_view(w) == "--"; });
+  words.insert(end_of_options, global.begin(), global.end());
+  words.push_back(nullptr);
+  return command->run(static_cast<int>(words.size() - 1), words.data());
 }

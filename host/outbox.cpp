@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdio.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -25,6 +26,8 @@ namespace {
 constexpr unsigned kMessageMode = 0600;
 constexpr size_t kCopyBuffer = 65536;
 constexpr size_t kHostNameSize = 256;
+// The envelope lines the outbox puts in front fit in this many bytes (two lines of addresses).
+constexpr size_t kEnvelopeScanBytes = 4096;
 // How often a running submission command is looked at.
 constexpr std::chrono::milliseconds kWaitStep{10};
 
@@ -73,6 +76,11 @@ std::string HeaderSafe(std::string_view text) {
   return out;
 }
 
+// StartsWithNoCase - text begins with prefix, ASCII letters matched in any case
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
+}
+
 // SystemError - "what: strerror"
 std::string SystemError(std::string_view what, int code) { return std::string(what) + ": " + std::strerror(code); }
 
@@ -100,31 +108,65 @@ int RenameNoReplace(const char *from, const char *to) {
   return 0;
 }
 
-// CopyWithEnvelope - the envelope lines, then the message; false with errno set
-bool CopyWithEnvelope(int in, int out, std::string_view sender, std::string_view recipient) {
-  std::string buffer(kCopyBuffer, '\0');
+// ReadSome - read() across EINTR
+ssize_t ReadSome(int fd, char *buffer, size_t size) {
   ssize_t got;
   do {
-    got = read(in, buffer.data(), buffer.size());
+    got = read(fd, buffer, size);
   } while (got < 0 && errno == EINTR);
-  if (got < 0) return false;
-  // Keep the message's own line ending in the lines put in front of it.
-  const std::string_view first(buffer.data(), static_cast<size_t>(got));
-  const size_t lf = first.find('\n');
-  const char *eol = lf != std::string_view::npos && lf > 0 && first[lf - 1] == '\r' ? "\r\n" : "\n";
+  return got;
+}
+
+// CopyWithEnvelope - the Return-Path: line, then the message with LF line ends; false with errno set
+bool CopyWithEnvelope(int in, int out, std::string_view sender) {
   // No "Delivered-To:": a delivery agent that finds its own address there
   // takes the reply for a loop.  The recipient is kept in the host's record.
-  (void)recipient;
-  const std::string envelope = "Return-Path: <" + HeaderSafe(sender) + ">" + eol;
+  const std::string envelope = "Return-Path: <" + HeaderSafe(sender) + ">\n";
   if (!WriteAll(out, envelope.data(), envelope.size())) return false;
-  while (got > 0) {
-    if (!WriteAll(out, buffer.data(), static_cast<size_t>(got))) return false;
-    do {
-      got = read(in, buffer.data(), buffer.size());
-    } while (got < 0 && errno == EINTR);
+  std::string buffer(kCopyBuffer, '\0');
+  std::string lines;
+  lines.reserve(kCopyBuffer + 1);
+  // A CR at the end of one read may be the first half of a CR LF.
+  bool held_cr = false;
+  while (true) {
+    const ssize_t got = ReadSome(in, buffer.data(), buffer.size());
     if (got < 0) return false;
+    lines.clear();
+    if (held_cr && (got == 0 || buffer[0] != '\n')) lines.push_back('\r');
+    held_cr = false;
+    std::string_view rest(buffer.data(), static_cast<size_t>(got));
+    // Maildir files use the local line end: each CR LF becomes LF, a lone CR stays.
+    for (size_t cr; (cr = rest.find('\r')) != std::string_view::npos;) {
+      lines.append(rest.substr(0, cr));
+      if (cr + 1 == rest.size()) {
+        held_cr = true;
+      } else if (rest[cr + 1] != '\n') {
+        lines.push_back('\r');
+      }
+      rest.remove_prefix(cr + 1);
+    }
+    lines.append(rest);
+    if (!WriteAll(out, lines.data(), lines.size())) return false;
+    if (got == 0) return true;
   }
-  return true;
+}
+
+// EnvelopeEnd - the offset past the leading Return-Path:/Delivered-To: lines of an outbox file
+off_t EnvelopeEnd(int fd) {
+  char head[kEnvelopeScanBytes];
+  const ssize_t got = ReadSome(fd, head, sizeof head);
+  if (got <= 0) return 0;
+  std::string_view rest(head, static_cast<size_t>(got));
+  off_t end = 0;
+  while (true) {
+    const size_t lf = rest.find('\n');
+    if (lf == std::string_view::npos) break;
+    const std::string_view line = rest.substr(0, lf);
+    if (!StartsWithNoCase(line, "Return-Path:") && !StartsWithNoCase(line, "Delivered-To:")) break;
+    end += static_cast<off_t>(lf + 1);
+    rest.remove_prefix(lf + 1);
+  }
+  return end;
 }
 
 }  // namespace
@@ -172,7 +214,7 @@ bool StoredInMaildir(const std::string &maildir, const std::string &name) {
 
 // StoreInMaildir - tmp/, flush, rename into new/ unless there already, flush new/
 StoreResult StoreInMaildir(const std::string &maildir, const std::string &name, const std::string &source,
-                           std::string_view sender, std::string_view recipient, std::string *error) {
+                           std::string_view sender, std::string_view /*recipient*/, std::string *error) {
   if (StoredInMaildir(maildir, name)) return StoreResult::kAlreadyStored;
   Fd in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.get() < 0) {
@@ -186,7 +228,7 @@ StoreResult StoreInMaildir(const std::string &maildir, const std::string &name, 
     *error = SystemError(tmp_path, errno);
     return StoreResult::kFailed;
   }
-  bool ok = CopyWithEnvelope(in.get(), out.get(), sender, recipient) && fsync(out.get()) == 0;
+  bool ok = CopyWithEnvelope(in.get(), out.get(), sender) && fsync(out.get()) == 0;
   int code = errno;
   if (!out.Close() && ok) {
     ok = false;
@@ -236,19 +278,46 @@ bool MarkSent(const std::string &maildir, const std::string &name, std::string *
   return true;
 }
 
-// SubmissionArgv - command words, "--", sender, recipient
+// SubmissionArgv - command words with {sender} and {recipient} filled in
 std::vector<std::string> SubmissionArgv(std::string_view command, std::string_view sender,
                                         std::string_view recipient) {
+  static constexpr std::string_view kSender = "{sender}";
+  static constexpr std::string_view kRecipient = "{recipient}";
+  // sendmail, Postfix and Exim all take "-f <>" for the null sender.
+  const std::string_view filled_sender = sender.empty() ? std::string_view("<>") : sender;
   std::vector<std::string> argv;
+  bool templated = false;
   size_t pos = 0;
   while (true) {
     pos = command.find_first_not_of(" \t", pos);
     if (pos == std::string_view::npos) break;
     const size_t end = command.find_first_of(" \t", pos);
-    argv.emplace_back(command.substr(pos, end - pos));
+    const std::string_view word = command.substr(pos, end - pos);
     pos = end;
+    std::string arg;
+    // One pass over the word: a filled-in address is never searched again.
+    for (size_t at = 0; at < word.size();) {
+      const size_t brace = word.find('{', at);
+      arg.append(word.substr(at, brace - at));
+      if (brace == std::string_view::npos) break;
+      const std::string_view tail = word.substr(brace);
+      if (tail.substr(0, kSender.size()) == kSender) {
+        arg.append(filled_sender);
+        at = brace + kSender.size();
+        templated = true;
+      } else if (tail.substr(0, kRecipient.size()) == kRecipient) {
+        arg.append(recipient);
+        at = brace + kRecipient.size();
+        templated = true;
+      } else {
+        arg.push_back('{');
+        at = brace + 1;
+      }
+    }
+    argv.push_back(std::move(arg));
   }
-  if (argv.empty()) return argv;
+  if (argv.empty() || templated) return argv;
+  // A command without placeholders gets the envelope after "--", as before.
   argv.emplace_back("--");
   argv.emplace_back(sender);
   argv.emplace_back(recipient);
@@ -266,9 +335,16 @@ bool RunSubmission(const std::vector<std::string> &argv, const std::string &inpu
   for (const std::string &arg : argv) args.push_back(const_cast<char *>(arg.c_str()));
   args.push_back(nullptr);
 
+  // The command reads the message without the outbox's envelope lines: a
+  // Delivered-To: would look like a loop to the next delivery agent.
+  Fd in(open(input.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0 || lseek(in.get(), EnvelopeEnd(in.get()), SEEK_SET) < 0) {
+    *error = SystemError(input, errno);
+    return false;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, in.get(), STDIN_FILENO);
   // A group of its own: a command that hangs is killed with whatever it started.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);

@@ -23,13 +23,16 @@ class OutboxTest : public ::testing::Test {
   std::string maildir_ = dir_.path() + "/outbox/";
 };
 
-TEST_F(OutboxTest, EnvelopeLinesFollowTheMessagesLineEnding) {
+TEST_F(OutboxTest, TheCopyHasLocalLineEnds) {
   struct Case {
     const char *name;
     std::string message;
     std::string expect;
   } cases[] = {
-      {"CR LF message", "Subject: a\r\n\r\nbody\r\n", "Return-Path: <s@x.org>\r\nSubject: a\r\n\r\nbody\r\n"},
+      {"CR LF message", "Subject: a\r\n\r\nbody\r\n", "Return-Path: <s@x.org>\nSubject: a\n\nbody\n"},
+      {"a lone CR stays", "Subject: a\r\n\r\nx\ry\r\r\n", "Return-Path: <s@x.org>\nSubject: a\n\nx\ry\r\n"},
+      {"CR LF across a read", std::string(65535, 'a') + "\r\nb\r", "Return-Path: <s@x.org>\n" + std::string(65535, 'a') + "\nb\r"},
+      {"CR alone at a read's end", std::string(65535, 'a') + "\rb", "Return-Path: <s@x.org>\n" + std::string(65535, 'a') + "\rb"},
       {"LF message", "Subject: a\n\nbody\n", "Return-Path: <s@x.org>\nSubject: a\n\nbody\n"},
       {"empty message", "", "Return-Path: <s@x.org>\n"},
   };
@@ -56,13 +59,13 @@ TEST_F(OutboxTest, HeaderBreaksInTheEnvelopeAreDropped) {
 
 TEST_F(OutboxTest, LargeMessagesArriveWhole) {
   std::string big;
-  for (int i = 0; i < 20000; ++i) big += "line " + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 20000; ++i) big += "line " + std::to_string(i) + "\n";
   const std::string source = dir_.path() + "/message";
   test::WriteFile(source, big);
   std::string delivered;
   std::string error;
   ASSERT_TRUE(DeliverToMaildir(maildir_, source, "", "", &delivered, &error)) << error;
-  EXPECT_EQ(test::ReadFile(delivered), "Return-Path: <>\r\n" + big);
+  EXPECT_EQ(test::ReadFile(delivered), "Return-Path: <>\n" + big);
 }
 
 TEST_F(OutboxTest, FailuresLeaveNothingBehind) {
@@ -122,6 +125,15 @@ TEST(Submission, Argv) {
       {"shell characters stay literal", "relay;rm", "$(x)", "`y`", {"relay;rm", "--", "$(x)", "`y`"}},
       {"quotes are not interpreted", "relay 'a b'", "a", "b", {"relay", "'a", "b'", "--", "a", "b"}},
       {"blank command", " \t ", "a", "b", {}},
+      {"sendmail template", "/usr/sbin/sendmail -i -f {sender} -- {recipient}", "a@x.org", "b@y.org",
+       {"/usr/sbin/sendmail", "-i", "-f", "a@x.org", "--", "b@y.org"}},
+      {"null sender as sendmail takes it", "sendmail -f {sender} -- {recipient}", "", "b@y.org",
+       {"sendmail", "-f", "<>", "--", "b@y.org"}},
+      {"placeholder inside a word", "relay --from={sender} {recipient}", "a@x.org", "b@y.org",
+       {"relay", "--from=a@x.org", "b@y.org"}},
+      {"an address is one argument and never filled in again", "relay {sender} {recipient}", "{recipient} x", "$(y)",
+       {"relay", "{recipient} x", "$(y)"}},
+      {"other braces stay", "relay {other} {recipient", "a", "b", {"relay", "{other}", "{recipient", "--", "a", "b"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,6 +151,32 @@ TEST(Submission, RunReportsTheCommandsFailure) {
   EXPECT_NE(error.find("exited with 1"), std::string::npos) << error;
   EXPECT_FALSE(RunSubmission({dir.path() + "/no-such-program"}, input, &error));
   EXPECT_FALSE(RunSubmission({}, input, &error));
+}
+
+TEST(Submission, TheCommandReadsTheMessageWithoutTheEnvelopeLines) {
+  test::TempDir dir;
+  const std::string script = dir.path() + "/record.sh";
+  const std::string got = dir.path() + "/got";
+  test::WriteFile(script, "#!/bin/sh\ncat > " + got + "\n", 0700);
+  struct Case {
+    const char *name;
+    std::string file;
+    std::string submitted;
+  } cases[] = {
+      {"outbox copy", "Return-Path: <a@x.org>\nSubject: a\n\nb\n", "Subject: a\n\nb\n"},
+      {"put there by hand", "return-path: <a@x.org>\r\nDelivered-To: b@y.org\r\nSubject: a\r\n\r\nb\r\n",
+       "Subject: a\r\n\r\nb\r\n"},
+      {"no envelope lines", "Subject: a\n\nDelivered-To: x\n", "Subject: a\n\nDelivered-To: x\n"},
+      {"envelope only", "Return-Path: <>\n", ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input = dir.path() + "/in";
+    test::WriteFile(input, c.file);
+    std::string error;
+    ASSERT_TRUE(RunSubmission({script}, input, &error)) << error;
+    EXPECT_EQ(test::ReadFile(got), c.submitted);
+  }
 }
 
 TEST(Submission, AHangingCommandIsKilledWithWhatItStarted) {

@@ -235,8 +235,8 @@ TEST_F(ServicesTest, SubmitKeepsTheMessageInTheOutbox) {
   const auto delivered = test::FilesIn(home_->outbox() + "new");
   ASSERT_EQ(delivered.size(), 1u);
   EXPECT_EQ(test::ReadFile(delivered[0]),
-            "Return-Path: <null@example.com>\r\n"
-            "From: listmanager@example.com\r\nTo: admin@example.com\r\n\r\nbody\r\n");
+            "Return-Path: <null@example.com>\n"
+            "From: listmanager@example.com\nTo: admin@example.com\n\nbody\n");
   EXPECT_TRUE(test::FilesIn(home_->outbox() + "tmp").empty());
   EXPECT_EQ(submit("/nonexistent/reply.qbx", "", "", 0), kHostWriteFault);
 }
@@ -256,7 +256,8 @@ TEST_F(ServicesTest, SubmissionCommandGetsTheEnvelopeAsArgumentsWithoutAShell) {
   const std::string sender = "a;touch " + dir_.path() + "/pwned@example.com";
   ASSERT_EQ(Slot<HostSubmitProc>(kHostSubmitSlot)(reply.c_str(), sender.c_str(), "$(id)@example.com", 0), kHostOk);
   EXPECT_EQ(test::ReadFile(record), "-i\n-x\n--\n" + sender + "\n$(id)@example.com\n");
-  EXPECT_EQ(test::ReadFile(input), "Return-Path: <" + sender + ">\nSubject: hi\n\nbody\n");
+  // The submitted copy carries none of the outbox's envelope lines.
+  EXPECT_EQ(test::ReadFile(input), "Subject: hi\n\nbody\n");
   EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/pwned@example.com"));
 }
 

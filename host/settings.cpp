@@ -44,4 +44,11 @@ std::vector<std::pair<std::string, std::string>> Store::SettingsWithPrefix(std::
   return out;
 }
 
+// Store::DeleteSettingsWithPrefix - one statement, so a list goes whole or not at all
+bool Store::DeleteSettingsWithPrefix(std::string_view prefix) {
+  std::lock_guard lock(mutex_);
+  Statement remove(db_, "DELETE FROM host_settings WHERE substr(key, 1, length(?1)) = ?1 COLLATE NOCASE");
+  return remove.Bind(1, prefix) && remove.Step() == SQLITE_DONE;
+}
+
 }  // namespace vex::host

@@ -62,6 +62,8 @@ class Store {
   bool WriteSetting(std::string_view key, std::string_view value);
   // Every setting whose key begins with prefix (ignoring case), in key order.
   std::vector<std::pair<std::string, std::string>> SettingsWithPrefix(std::string_view prefix);
+  // Removes every setting whose key begins with prefix (ignoring case); false when the write failed.
+  bool DeleteSettingsWithPrefix(std::string_view prefix);
 
   // ---- accounts (accounts.cpp)
   PutResult AddAccount(std::string_view address, std::string_view hash);

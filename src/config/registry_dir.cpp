@@ -11,10 +11,12 @@
 int RegGetDir(HKEY Key, const char *Name, char *Out, int OutSize) {
   char value[kRegDirScratch + 1] = {};
   DWORD type = REG_NONE;
+  // Room for one byte more than is accepted, so a value of exactly
+  // kRegDirScratch bytes (its terminator counted) is read and then refused.
   DWORD size = kRegDirScratch;
   if (Out == nullptr || OutSize <= 0 ||
       RegQueryValueExA(Key, Name, nullptr, &type, reinterpret_cast<BYTE *>(value), &size) != ERROR_SUCCESS ||
-      type != REG_SZ || size >= static_cast<DWORD>(OutSize)) {
+      type != REG_SZ || size >= kRegDirScratch || size >= static_cast<DWORD>(OutSize)) {
     return kRegNoValue;
   }
   Strcpy(Out, value, OutSize);

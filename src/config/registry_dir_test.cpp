@@ -60,7 +60,8 @@ TEST_F(RegDir, RefusedValuesLeaveTheBufferAlone) {
   const Case cases[] = {
       {"missing", REG_NONE, "", 64},
       {"not a string", REG_EXPAND_SZ, base + "/e", 64},
-      {"256 bytes or more", REG_SZ, base + "/" + std::string(255, 'x'), 1000},
+      {"more than 256 bytes", REG_SZ, base + "/" + std::string(255, 'x'), 1000},
+      {"exactly 256 bytes with its terminator", REG_SZ, "/" + std::string(254, 'x'), 1000},
       {"size equals OutSize", REG_SZ, "/tmp", 5},
       {"zero size", REG_SZ, "/tmp", 0},
   };

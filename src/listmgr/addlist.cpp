@@ -124,6 +124,12 @@ bool ReadFields(MGContext &request, Fields &fields) {
 bool IsSafeListAddress(const Fields &fields) {
   for (const char *part : {fields.listname, fields.domain}) {
     if (std::strpbrk(part, "/\\") != nullptr || std::strstr(part, "..") != nullptr) return false;
+    // Control characters never make a list name; "?" is what the message
+    // reader makes of a NUL byte, so it is refused with them.
+    for (const char *p = part; *p != '\0'; ++p) {
+      const auto byte = static_cast<unsigned char>(*p);
+      if (byte < 0x20 || byte == 0x7f || byte == '?') return false;
+    }
   }
   return IsValidEmailAddress2(fields.listname, fields.domain) != 0;
 }

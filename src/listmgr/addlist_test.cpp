@@ -319,6 +319,9 @@ TEST(ListManagerAdd, RefusesNamesThatLeaveTheirKeyOrFolder) {
       {"no domain", {"listname staff"}},
       {"a domain without a dot", {"domain localhost", "listname staff"}},
       {"an at sign in the list name", {"domain example.com", "listname a@b"}},
+      {"a control character in the list name", {"domain example.com", "listname nul\x01list"}},
+      {"a NUL byte as the reader gives it", {"domain example.com", "listname nul?list"}},
+      {"a DEL in the domain", {"domain exam\x7fple.com", "listname staff"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.label);

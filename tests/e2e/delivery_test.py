@@ -30,7 +30,7 @@ import sys
 import time
 import unittest
 
-from vexhost_home import (DOMAIN, Home, addlist_body, assert_parses,
+from vexhost_home import (DOMAIN, Home, addlist_body, assert_parses, read_outbox_file,
                           message)
 
 VEXHOST = None
@@ -76,8 +76,7 @@ class State:
         for sub in ("new", "cur"):
             folder = os.path.join(self.path, "outbox", sub)
             for name in sorted(os.listdir(folder)):
-                with open(os.path.join(folder, name), "rb") as f:
-                    out.append(f.read())
+                out.append(read_outbox_file(os.path.join(folder, name)))
         return out
 
     def temporary_files(self):
@@ -411,6 +410,9 @@ class DeliveryTest(unittest.TestCase):
             with open(os.path.join(sent_dir, n), "rb") as f:
                 raw = f.read()
             self.assertIn(b"Created list queue", raw)
+            # The submitted copy: no envelope lines of the outbox, LF line ends.
+            self.assertFalse(raw.startswith(b"Return-Path:"), raw[:80])
+            self.assertNotIn(b"\r\n", raw)
             with open(os.path.join(sent_dir, n[:-4] + ".args")) as f:
                 self.assertEqual(f.read().splitlines(),
                                  ["-i", "--", "null@example.com",

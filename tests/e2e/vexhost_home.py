@@ -166,8 +166,7 @@ class Home:
         self.seen_replies.update(fresh)
         out = []
         for p in fresh:
-            with open(p, "rb") as f:
-                out.append(f.read())
+            out.append(read_outbox_file(p))
         return out
 
     def events(self):
@@ -201,6 +200,16 @@ class Home:
     def account_dirs(self, domain=DOMAIN):
         folder = os.path.join(self.path, "domains", domain)
         return sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+
+
+def read_outbox_file(path):
+    """An outbox message as the module wrote it: the Maildir copy has LF line
+    ends only (fails on a CR LF); its lines come back with CR LF."""
+    with open(path, "rb") as f:
+        raw = f.read()
+    if b"\r\n" in raw:
+        raise AssertionError("CR LF in the outbox copy %s" % path)
+    return raw.replace(b"\n", b"\r\n")
 
 
 def reply_lines(raw):

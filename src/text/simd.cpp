@@ -1,7 +1,6 @@
 // simd.cpp - the run-time choice between the scalar and vector fast paths.
 #include "text/simd.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,13 +15,17 @@ SimdLevel level_from_environment() {
   return supported_simd_level();
 }
 
-// Read on every call of a fast path: a relaxed load of one int.
-std::atomic<int>& level_in_force() {
-  static std::atomic<int> level{static_cast<int>(level_from_environment())};
-  return level;
-}
-
 }  // namespace
+
+std::atomic<int> simd_level_in_force{-1};
+
+// settle_simd_level - the first call's choice; racing first calls agree.
+SimdLevel settle_simd_level() {
+  const SimdLevel level = level_from_environment();
+  int unset = -1;
+  simd_level_in_force.compare_exchange_strong(unset, static_cast<int>(level), std::memory_order_relaxed);
+  return static_cast<SimdLevel>(simd_level_in_force.load(std::memory_order_relaxed));
+}
 
 // supported_simd_level - AVX2 where the processor has it, else SSE2.
 SimdLevel supported_simd_level() {
@@ -30,13 +33,10 @@ SimdLevel supported_simd_level() {
   return best;
 }
 
-// simd_level - the level the fast paths take.
-SimdLevel simd_level() { return static_cast<SimdLevel>(level_in_force().load(std::memory_order_relaxed)); }
-
 // force_simd_level - set the level, never above what the processor runs.
 SimdLevel force_simd_level(SimdLevel level) {
   if (static_cast<int>(level) > static_cast<int>(supported_simd_level())) level = supported_simd_level();
-  level_in_force().store(static_cast<int>(level), std::memory_order_relaxed);
+  simd_level_in_force.store(static_cast<int>(level), std::memory_order_relaxed);
   return level;
 }
 

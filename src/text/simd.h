@@ -8,13 +8,25 @@
 // scalar forms so that tests and CI can run both.
 #pragma once
 
+#include <atomic>
+
 namespace vex::text {
 
 enum class SimdLevel { kScalar = 0, kSse2 = 1, kAvx2 = 2 };
 
+// The level in force, -1 until first asked for.  Read on every call of a
+// fast path, so the common case is one relaxed load, inline.
+extern std::atomic<int> simd_level_in_force;
+
+// The environment's choice, stored in simd_level_in_force.
+SimdLevel settle_simd_level();
+
 // The level in force: the environment's choice on first use, or the last
 // force_simd_level.
-SimdLevel simd_level();
+inline SimdLevel simd_level() {
+  const int level = simd_level_in_force.load(std::memory_order_relaxed);
+  return level >= 0 ? static_cast<SimdLevel>(level) : settle_simd_level();
+}
 
 // The best level this processor supports.
 SimdLevel supported_simd_level();

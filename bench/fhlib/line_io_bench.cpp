@@ -1,7 +1,9 @@
 // line_io_bench.cpp - FHReadFileCR and FHWriteFileCR over 64 MiB of mail-like
 // CR LF lines, each beside its baseline: read + memchr, and fwrite.
 //
-// Both readers touch the first byte of each line and count the lines; the
+// Both readers hand each line out NUL-terminated in a buffer of the caller's
+// size (the baseline copies it there, as a reader with that interface must),
+// touch the first byte of each line and count the lines; the
 // ratio printed after the runs is the layer's throughput over the baseline's
 // at the same buffer size (1.0: as fast as the baseline).
 #include <benchmark/benchmark.h>
@@ -9,6 +11,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -73,11 +76,13 @@ void Finish(benchmark::State &state, size_t bytes) {
   state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
 }
 
-// Baseline: read into a buffer, split lines with memchr (CR LF endings).
+// Baseline: read into a buffer, split lines with memchr (CR LF endings) and
+// copy each into the caller's line buffer.
 void BM_ReadMemchr(benchmark::State &state) {
   const Corpus &corpus = TheCorpus();
   const size_t size = static_cast<size_t>(state.range(0));
   std::vector<char> buffer(size);
+  std::vector<char> line(size);
   for (auto _ : state) {
     const int fd = open(corpus.path.c_str(), O_RDONLY);
     size_t kept = 0;
@@ -90,7 +95,11 @@ void BM_ReadMemchr(benchmark::State &state) {
       const char *end = buffer.data() + kept + got;
       for (const char *lf; (lf = static_cast<const char *>(std::memchr(p, '\n', end - p))) != nullptr; p = lf + 1) {
         const char *stop = lf > p && lf[-1] == '\r' ? lf - 1 : lf;
-        total += stop > p ? static_cast<unsigned char>(*p) : 0;
+        const size_t length = std::min(static_cast<size_t>(stop - p), size - 1);
+        std::memcpy(line.data(), p, length);
+        line[length] = '\0';
+        benchmark::DoNotOptimize(line.data());
+        total += static_cast<unsigned char>(line[0]);
         ++lines;
       }
       kept = static_cast<size_t>(end - p);

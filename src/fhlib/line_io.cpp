@@ -14,11 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <immintrin.h>
 
 #include "fhlib/fh_internal.h"
+#include "text/simd.h"
 #include "vex/codes.h"
 #include "vex/fh.h"
 
@@ -29,11 +28,18 @@ namespace {
 // that keeps the end-of-text mark.
 constexpr uint32_t kMinLineBuffer = kFHMinLineBuffer;
 
-// FindEnding - first CR or LF in [p, end), or end when there is none.
-// Blocks of 16 bytes are read while they stay inside the buffer (limit is its
-// end); a hit past the text's end does not count.
-inline char *FindEnding(char *p, char *end, const char *limit) {
-#if defined(__SSE2__)
+// FindEndingScalar - first CR or LF in [p, end), or end when there is none
+// (also when a vector step has gone past end); the fallback, and the
+// reference the vector forms must match.
+inline char *FindEndingScalar(char *p, char *end) {
+  while (p < end && *p != '\r' && *p != '\n') ++p;
+  return p < end ? p : end;
+}
+
+// FindEndingSse2 - the same, 16 bytes per step.  Blocks are read while they
+// stay inside the buffer (limit is its end); a hit past the text's end does
+// not count.
+inline char *FindEndingSse2(char *p, char *end, const char *limit) {
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
   // Two blocks at a time while lines run long; one at a time near the end.
@@ -60,9 +66,39 @@ inline char *FindEnding(char *p, char *end, const char *limit) {
     }
     p += 16;
   }
-#endif
-  while (p < end && *p != '\r' && *p != '\n') ++p;
-  return p < end ? p : end;
+  return FindEndingScalar(p, end);
+}
+
+// FindEndingAvx2 - the same, 32 bytes per step; the SSE2 form finishes the
+// last bytes before the buffer's end.
+__attribute__((target("avx2"))) char *FindEndingAvx2(char *p, char *end, const char *limit) {
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i lf = _mm256_set1_epi8('\n');
+  while (p < end && limit - p >= 32) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    const auto mask = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, cr), _mm256_cmpeq_epi8(bytes, lf))));
+    if (mask != 0) {
+      char *hit = p + __builtin_ctz(mask);
+      return hit < end ? hit : end;
+    }
+    p += 32;
+  }
+  return FindEndingSse2(p, end, limit);
+}
+
+// FindEnding - first CR or LF in [p, end), or end, by the form the processor
+// and VEX_SCALAR allow.
+inline char *FindEnding(char *p, char *end, const char *limit) {
+  switch (vex::text::simd_level()) {
+    case vex::text::SimdLevel::kAvx2:
+      return FindEndingAvx2(p, end, limit);
+    case vex::text::SimdLevel::kSse2:
+      return FindEndingSse2(p, end, limit);
+    case vex::text::SimdLevel::kScalar:
+      break;
+  }
+  return FindEndingScalar(p, end);
 }
 
 // Bound - true when the record is bound to this live platform handle

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "fhlib/fh_test_support.h"
+#include "text/simd.h"
 #include "vex/codes.h"
 #include "vex/fh.h"
 
@@ -354,6 +356,42 @@ TEST(LineReader, AgreesWithTheModelOnEveryShortFile) {
       }
     }
   }
+}
+
+// The vector searches for line endings give what the scalar one gives:
+// random files of long and short lines with every kind of ending (and NULs)
+// near the 16- and 32-byte block edges, read with buffers from the smallest
+// to a few KiB.
+TEST(LineReader, EveryPathReadsTheSameLines) {
+  ScratchDir dir;
+  const std::string path = dir / "paths.txt";
+  std::mt19937 rng(4711);
+  const char endings[] = {'\r', '\n', '\0'};
+  for (int file = 0; file < 60; ++file) {
+    std::string text;
+    const int lines = static_cast<int>(rng() % 40);
+    for (int i = 0; i < lines; ++i) {
+      // Lengths around the block sizes, now and then a long one.
+      const int length = rng() % 8 == 0 ? static_cast<int>(rng() % 500) : static_cast<int>(rng() % 70);
+      for (int j = 0; j < length; ++j) text.push_back(static_cast<char>('a' + rng() % 26));
+      const int ending = static_cast<int>(rng() % 4);
+      for (int j = 0; j <= ending % 2; ++j) text.push_back(endings[rng() % 3]);
+    }
+    WriteBytes(path, text);
+    for (DWORD size : {DWORD{kFHMinLineBuffer}, DWORD{17}, DWORD{33}, DWORD{64}, DWORD{100}, DWORD{4000}}) {
+      SCOPED_TRACE(testing::Message() << "file " << file << " buffer " << size);
+      vex::text::force_simd_level(vex::text::SimdLevel::kScalar);
+      int scalar_last = 0;
+      const Lines scalar = ReadAllFH(path, size, &scalar_last);
+      for (auto level : {vex::text::SimdLevel::kSse2, vex::text::SimdLevel::kAvx2}) {
+        SCOPED_TRACE(static_cast<int>(vex::text::force_simd_level(level)));
+        int last = 0;
+        EXPECT_EQ(ReadAllFH(path, size, &last), scalar);
+        EXPECT_EQ(last, scalar_last);
+      }
+    }
+  }
+  vex::text::force_simd_level(vex::text::supported_simd_level());
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "msg/mime_base64_simd.h"
+#include "text/simd.h"
 #include "vex/mime.h"
 
 namespace vex::msg {
@@ -91,7 +93,13 @@ int encode(const void* data, int length, char* out, int out_size, const char* al
   char* o = out;
   int64_t g = 0;
   if (strncmp(a, kStandardAlphabet, kAlphabetSize) == 0) {
-    // The standard alphabet: two characters per lookup.
+    // The standard alphabet: eight groups per step where the processor
+    // has AVX2, then two characters per lookup.
+    if (vex::text::simd_level() == vex::text::SimdLevel::kAvx2) {
+      g = encode_base64_avx2(in, length, whole, o);
+      in += g * kGroupBytes;
+      o += g * kGroupChars;
+    }
     for (; g < whole; ++g, in += kGroupBytes, o += kGroupChars) {
       uint32_t v = (uint32_t{in[0]} << 16) | (uint32_t{in[1]} << 8) | in[2];
       memcpy(o, &kPairs[2 * (v >> 12)], 2);
@@ -216,6 +224,12 @@ int MIMEFastDecodeBase64(const char* Text, int Length, void* Out, int* Size, con
   if (t == Base64Array) {
     // The standard table: one lookup per character into pre-shifted values;
     // a group with any byte outside the alphabet takes the general path.
+    // Where the processor has AVX2 eight groups go per step up to the first
+    // block with such a byte.
+    if (vex::text::simd_level() == vex::text::SimdLevel::kAvx2) {
+      g = decode_base64_avx2(text, whole, out, *Size);
+      written = g * kGroupBytes;
+    }
     for (; g < whole; ++g) {
       const unsigned char* c = text + g * kGroupChars;
       uint32_t v = kShift18[c[0]] | kShift12[c[1]] | kShift6[c[2]] | kShift0[c[3]];

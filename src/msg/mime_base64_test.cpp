@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "text/simd.h"
 #include "vex/mime.h"
 
 namespace {
@@ -239,3 +240,86 @@ TEST(Base64, AgreesWithOpenSsl) {
 }
 
 }  // namespace
+
+// The vector coders give what the scalar ones give on every input: random
+// Base64 text (with stray bytes outside the alphabet at random places),
+// random bytes, lengths around the vector block sizes, and capacities that
+// cut the output short.
+class Base64Paths : public ::testing::Test {
+ protected:
+  void TearDown() override { vex::text::force_simd_level(vex::text::supported_simd_level()); }
+
+  // Run code once per path and expect the same bytes and result.
+  template <typename Run>
+  static void ExpectSameOnEveryPath(Run run) {
+    vex::text::force_simd_level(vex::text::SimdLevel::kScalar);
+    const auto scalar = run();
+    for (auto level : {vex::text::SimdLevel::kSse2, vex::text::SimdLevel::kAvx2}) {
+      SCOPED_TRACE(static_cast<int>(vex::text::force_simd_level(level)));
+      EXPECT_EQ(run(), scalar);
+    }
+  }
+};
+
+TEST_F(Base64Paths, FastDecodeMatchesScalar) {
+  std::mt19937 rng(2245);
+  for (int round = 0; round < 3000; ++round) {
+    const int length = static_cast<int>(rng() % 300);
+    std::string text(static_cast<size_t>(length), 'A');
+    for (char& c : text) c = Base64[rng() % 64];
+    // Sometimes stray bytes: pads, line breaks, high bytes, NULs.
+    const int strays = rng() % 3 == 0 ? static_cast<int>(rng() % 4) : 0;
+    for (int i = 0; i < strays && length > 0; ++i) {
+      static constexpr char kStray[] = {'=', '\r', '\n', '\0', '\x80', '\xFF', '-', '_', ' ', '@', '[', '`', '{'};
+      text[rng() % length] = kStray[rng() % sizeof kStray];
+    }
+    const int capacity = rng() % 4 == 0 ? static_cast<int>(rng() % 250) : length + 40;
+    SCOPED_TRACE(testing::Message() << "text " << text << " capacity " << capacity);
+    ExpectSameOnEveryPath([&] {
+      std::vector<unsigned char> out(static_cast<size_t>(capacity) + 1, 0xA5);
+      int size = capacity;
+      MIMEFastDecodeBase64(text.data(), length, out.data(), &size, Base64Array);
+      out.push_back(static_cast<unsigned char>(size));
+      out.push_back(static_cast<unsigned char>(size >> 8));
+      return out;
+    });
+  }
+}
+
+// Every byte value at every place of a vector block: only the 64 alphabet
+// characters may pass the vector check.
+TEST_F(Base64Paths, FastDecodeSeesEveryByte) {
+  std::string text;
+  for (int i = 0; i < 2; ++i) text += Base64;
+  for (int byte = 0; byte < 256; ++byte) {
+    for (int at : {byte % 32, 32 + byte % 32}) {
+      std::string bad = text;
+      bad[at] = static_cast<char>(byte);
+      SCOPED_TRACE(testing::Message() << "byte " << byte << " at " << at);
+      ExpectSameOnEveryPath([&] {
+        std::vector<unsigned char> out(64, 0xA5);
+        int size = static_cast<int>(out.size());
+        MIMEFastDecodeBase64(bad.data(), static_cast<int>(bad.size()), out.data(), &size, Base64Array);
+        out.push_back(static_cast<unsigned char>(size));
+        return out;
+      });
+    }
+  }
+}
+
+TEST_F(Base64Paths, EncodeMatchesScalar) {
+  std::mt19937 rng(2246);
+  for (int round = 0; round < 3000; ++round) {
+    const int length = static_cast<int>(rng() % 300);
+    std::string data(static_cast<size_t>(length), '\0');
+    for (char& c : data) c = static_cast<char>(rng());
+    const int capacity = rng() % 4 == 0 ? static_cast<int>(rng() % 400) : (length + 2) / 3 * 4 + 1;
+    SCOPED_TRACE(testing::Message() << "length " << length << " capacity " << capacity);
+    ExpectSameOnEveryPath([&] {
+      std::string out(static_cast<size_t>(capacity) + 1, '\x5A');
+      out[0] = '\0';
+      const int result = MIMEEncodeBase64(data.data(), length, out.data(), capacity, Base64);
+      return out + std::to_string(result);
+    });
+  }
+}

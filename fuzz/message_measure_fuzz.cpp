@@ -46,8 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   MGInit(0, &ctx, nullptr, 0);
   Strcpy(ctx.FileName, path.c_str(), sizeof ctx.FileName);
 
-  char type[8];
-  char subtype[8];
+  // Left as they are when the header ends with a lone "." or the file does.
+  char type[8] = "";
+  char subtype[8] = "";
   int code = 0;
   MGGetMsgType(0, &ctx, type, sizeof type, subtype, sizeof subtype, &code);
   if (std::strlen(type) >= sizeof type || std::strlen(subtype) >= sizeof subtype) __builtin_trap();

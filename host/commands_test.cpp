@@ -31,6 +31,29 @@ struct Result {
 
 class CommandsTest : public ::testing::Test {
  protected:
+  // One command line, its exit code and a text expected in its standard output (or null).
+  struct CommandCase {
+    const char *name;
+    std::vector<std::string> words;
+    int code;
+    const char *output;
+  };
+
+  // RunCases - each case's words with Tail appended, in order
+  template <size_t N>
+  void RunCases(const CommandCase (&cases)[N], const std::vector<std::string> &tail) {
+    for (const CommandCase &c : cases) {
+      SCOPED_TRACE(c.name);
+      std::vector<std::string> words = c.words;
+      words.insert(words.end(), tail.begin(), tail.end());
+      const Result r = Run(words);
+      EXPECT_EQ(r.code, c.code) << r.err;
+      if (c.output != nullptr) {
+        EXPECT_NE(r.out.find(c.output), std::string::npos) << r.out;
+      }
+    }
+  }
+
   // Run - vexhost with words, standard input text and extra environment; never the real $HOME
   Result Run(std::vector<std::string> words, const std::string &input = "",
              const std::map<std::string, std::string> &env = {}) {
@@ -290,12 +313,7 @@ TEST_F(CommandsTest, Administration) {
   Init();
   const std::string root = home_.root();
   test::WriteFile(password_file_, "second\n");
-  struct Case {
-    const char *name;
-    std::vector<std::string> words;
-    int code;
-    const char *output;  // expected in standard output, or null
-  } cases[] = {
+  const CommandCase cases[] = {
       {"add a single-account domain", {"domain", "add", "Single.Example", "--type", "2", "--ip", "192.0.2.1"}, 0, "id 2"},
       {"domain exists", {"domain", "add", "single.example"}, EX_DATAERR, nullptr},
       {"bad domain type", {"domain", "add", "x.example", "--type", "3"}, EX_USAGE, nullptr},
@@ -316,16 +334,7 @@ TEST_F(CommandsTest, Administration) {
       {"a value of the wrong kind", {"setting", "set", "example.com\\DomainType", "banana"}, EX_DATAERR, nullptr},
       {"not an IP address", {"domain", "add", "y.example", "--ip", "999.1.1.1"}, EX_DATAERR, nullptr},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> words = c.words;
-    words.insert(words.end(), {"--home", root});
-    const Result r = Run(words);
-    EXPECT_EQ(r.code, c.code) << r.err;
-    if (c.output != nullptr) {
-      EXPECT_NE(r.out.find(c.output), std::string::npos) << r.out;
-    }
-  }
+  RunCases(cases, {"--home", root});
   auto store = OpenStore();
   EXPECT_TRUE(VerifyPassword("second", store->AccountHash("admin@example.com").value_or("")));
   EXPECT_EQ(store->ReadSetting(DomainTypeKey("single.example")).value_or(""), "2");
@@ -539,12 +548,7 @@ TEST_F(CommandsTest, TemplateRenderWritesTheOutgoingMessage) {
 TEST_F(CommandsTest, GroupMembers) {
   Init();
   test::WriteFile(password_file_, "second\n");
-  struct Case {
-    const char *name;
-    std::vector<std::string> words;
-    int code;
-    const char *output;
-  } cases[] = {
+  const CommandCase cases[] = {
       {"a group account", {"account", "add", "staff@example.com", "--type", "16384", "--password-file", password_file_}, 0, nullptr},
       {"a member", {"account", "add", "bob@example.com", "--password-file", password_file_}, 0, nullptr},
       {"join", {"group", "add", "staff@example.com", "bob"}, 0, "bob is a member of staff@example.com"},
@@ -562,16 +566,7 @@ TEST_F(CommandsTest, GroupMembers) {
       {"usage", {"group", "add", "staff@example.com"}, EX_USAGE, nullptr},
       {"help", {"group", "--help"}, 0, "vexhost group members"},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> words = c.words;
-    words.insert(words.end(), {"--home", home_.root(), "--module", VEXHOST_MODULE});
-    const Result r = Run(words);
-    EXPECT_EQ(r.code, c.code) << r.err;
-    if (c.output != nullptr) {
-      EXPECT_NE(r.out.find(c.output), std::string::npos) << r.out;
-    }
-  }
+  RunCases(cases, {"--home", home_.root(), "--module", VEXHOST_MODULE});
 }
 
 // Accounts, aliases and a virtual domain in the user store through the module.
@@ -579,12 +574,7 @@ TEST_F(CommandsTest, AccountRecordsAliasesAndVirtualDomains) {
   Init();
   test::WriteFile(password_file_, "second\n");
   const std::string long_name(250, 'a');
-  struct Case {
-    const char *name;
-    std::vector<std::string> words;
-    int code;
-    const char *output;  // expected in standard output, or null
-  } cases[] = {
+  const CommandCase cases[] = {
       {"add", {"account", "add", "bob@example.com", "--password-file", password_file_}, 0, "added"},
       {"show", {"account", "show", "BOB@example.com"}, 0, "type 2"},
       {"add an alias", {"account", "alias", "add", "bob@example.com", "Robert"}, 0, nullptr},
@@ -613,16 +603,7 @@ TEST_F(CommandsTest, AccountRecordsAliasesAndVirtualDomains) {
       {"usage", {"account", "alias", "bob@example.com"}, EX_USAGE, nullptr},
       {"help", {"account", "--help"}, 0, "vexhost account alias"},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> words = c.words;
-    words.insert(words.end(), {"--home", home_.root(), "--module", VEXHOST_MODULE});
-    const Result r = Run(words);
-    EXPECT_EQ(r.code, c.code) << r.err;
-    if (c.output != nullptr) {
-      EXPECT_NE(r.out.find(c.output), std::string::npos) << r.out;
-    }
-  }
+  RunCases(cases, {"--home", home_.root(), "--module", VEXHOST_MODULE});
   // A virtual domain's accounts stay out of its base domain's list.
   const Result base = Run({"account", "list", "example.com", "--home", home_.root(), "--module", VEXHOST_MODULE});
   EXPECT_EQ(base.out.find("carol"), std::string::npos) << base.out;

@@ -1,10 +1,13 @@
 """vexhost behind a real Postfix: a private instance in a temporary folder,
 configured as docs/host.md says, receives the sample requests over SMTP on a
-loopback port, pipes them one recipient at a time into "vexhost deliver" run
-as an unprivileged user, and the replies come back through the same
-instance into the sender's Maildir.
+loopback port and hands them to vexhost run as an unprivileged user, and the
+replies come back through the same instance into the sender's Maildir.
 
-Checked: "status=sent" through the pipe in the instance's log, the report in
+Both forms of the recipe run, each against an instance and a home of its own:
+the pipe (one "vexhost deliver" per recipient) and LMTP (Postfix's lmtp client
+talking to one long-running "vexhost lmtp" over a Unix socket).
+
+Checked: "status=sent" through the transport in the instance's log, the report in
 the sender's Maildir (without the outbox's envelope lines), the list the
 request made, a wrong-password report, a delivery deferred while vexhost
 exits 75 (its home's tmp/ read-only) and delivered after a flush, and no
@@ -114,6 +117,7 @@ postlog   unix-dgram n - n - 1 postlogd
 # at most 4 at once, as the pipe user that owns the home.
 vexlist   unix  - n n - 4 pipe
   flags=Rq user={user} null_sender= argv={vexhost} deliver --home {home} --sender ${{sender}} --recipient ${{recipient}} -
+lmtp      unix  - - n - - lmtp
 """
 
 MAIN_CF = """\
@@ -152,6 +156,10 @@ delay_warning_time = 0
 
 
 class PostfixTest(unittest.TestCase):
+    """The pipe form: Postfix runs "vexhost deliver" once per recipient."""
+
+    TRANSPORT = "pipe"
+
     @classmethod
     def setUpClass(cls):
         reason = why_postfix_cannot_run()
@@ -165,6 +173,7 @@ class PostfixTest(unittest.TestCase):
         cls.port = free_port()
         cls.uid, cls.gid = user.pw_uid, user.pw_gid
         cls.started = False
+        cls.server = None
         try:
             cls._configure(user)
             cls._start()
@@ -217,13 +226,18 @@ class PostfixTest(unittest.TestCase):
         with open(os.path.join(cls.config, "master.cf"), "w") as f:
             f.write(MASTER_CF.format(port=cls.port, user=PIPE_USER, vexhost=VEXHOST, home=cls.home))
         with open(os.path.join(cls.top, "transport"), "w") as f:
-            f.write("%s vexlist:\n%s discard:\n" % (LIST_MANAGER, NULL_ACCOUNT))
+            f.write("%s %s\n%s discard:\n" % (LIST_MANAGER, cls._transport_entry(), NULL_ACCOUNT))
         with open(os.path.join(cls.top, "mailboxes"), "w") as f:
             for address in (ADMIN, LIST_MANAGER, NULL_ACCOUNT):
                 f.write("%s %s/Maildir/\n" % (address, address.split("@")[0]))
 
     @classmethod
+    def _transport_entry(cls):
+        return "vexlist:"
+
+    @classmethod
     def _start(cls):
+        cls._start_server()
         done = subprocess.run([POSTFIX, "-c", cls.config, "start"], capture_output=True, timeout=60)
         cls.started = True
         if done.returncode != 0:
@@ -240,7 +254,16 @@ class PostfixTest(unittest.TestCase):
                 time.sleep(0.2)
 
     @classmethod
+    def _start_server(cls):
+        """The pipe form has nothing running between deliveries."""
+
+    @classmethod
+    def _stop_server(cls):
+        pass
+
+    @classmethod
     def _stop(cls):
+        cls._stop_server()
         if getattr(cls, "started", False):
             subprocess.run([POSTFIX, "-c", cls.config, "stop"], capture_output=True, timeout=60)
             # Whatever outlived the stop (a master that did not answer).
@@ -296,16 +319,20 @@ class PostfixTest(unittest.TestCase):
         with open(fresh[0], "rb") as f:
             return f.read()
 
+    # How the instance's log names the transport in "relay=".
+    RELAY = r"relay=vexlist"
+
     def pipe_sent(self, message_id_part):
-        """The queue id of a message whose delivery through vexlist was sent."""
+        """The queue id of a message whose delivery through the transport was sent."""
         def check():
             log = self.log()
             ids = re.findall(r"postfix/cleanup\[\d+\]: (\w+): message-id=<[^>]*%s" % re.escape(message_id_part), log)
             for queue_id in ids:
-                if re.search(r"%s: to=<%s>.*relay=vexlist.*status=sent" % (queue_id, re.escape(LIST_MANAGER)), log):
+                if re.search(r"%s: to=<%s>.*%s.*status=sent" % (queue_id, re.escape(LIST_MANAGER), self.RELAY),
+                             log):
                     return queue_id
             return None
-        return self.wait_for("status=sent through the pipe for %s" % message_id_part, check)
+        return self.wait_for("status=sent through %s for %s" % (self.TRANSPORT, message_id_part), check)
 
     # Tests (unittest runs them in name order; each uses its own messages)
 
@@ -342,8 +369,8 @@ class PostfixTest(unittest.TestCase):
             self.send_example("good_addlist.eml", replace=(
                 (b"good-addlist@example.com", b"deferred@example.com"),
                 (b"listname sales", b"listname later")))
-            self.wait_for("deferral through the pipe",
-                          lambda: re.search(r"to=<%s>.*relay=vexlist.*status=deferred" % re.escape(LIST_MANAGER),
+            self.wait_for("deferral through %s" % self.TRANSPORT,
+                          lambda: re.search(r"to=<%s>.*%s.*status=deferred" % (re.escape(LIST_MANAGER), self.RELAY),
                                             self.log()))
             self.assertEqual([p for p in self.admin_mail() if p not in before], [])
         finally:
@@ -365,6 +392,62 @@ class PostfixTest(unittest.TestCase):
         self.assertEqual([p for p in self.admin_mail() if p not in before], [])
         outbox = os.path.join(self.home, "outbox", "new")
         self.assertEqual(os.listdir(outbox), [])
+
+
+class PostfixLmtpTest(PostfixTest):
+    """The LMTP form: one "vexhost lmtp" serves Postfix's lmtp client on a Unix
+    socket in the home's folder; the same requests, reports and deferral."""
+
+    TRANSPORT = "lmtp"
+    RELAY = r"relay=[^,]*lmtp\.sock"
+
+    @classmethod
+    def _socket(cls):
+        return os.path.join(cls.top, "pipe", "lmtp.sock")
+
+    @classmethod
+    def _transport_entry(cls):
+        return "lmtp:unix:" + cls._socket()
+
+    @classmethod
+    def _start_server(cls):
+        # Its own session, so the stop reaches vexhost through runuser too.
+        cls.server_log = open(os.path.join(cls.top, "lmtp.log"), "w+b")
+        cls.server = subprocess.Popen(
+            ["runuser", "-u", PIPE_USER, "--", VEXHOST, "lmtp", "--home", cls.home,
+             "--listen", cls._socket()],
+            stdin=subprocess.DEVNULL, stdout=cls.server_log, stderr=subprocess.STDOUT,
+            start_new_session=True)
+        deadline = time.monotonic() + WAIT_SECONDS
+        while not os.path.exists(cls._socket()):
+            if cls.server.poll() is not None or time.monotonic() > deadline:
+                cls.server_log.seek(0)
+                raise AssertionError("vexhost lmtp did not start: %s"
+                                     % cls.server_log.read().decode(errors="replace"))
+            time.sleep(0.1)
+        # Postfix's lmtp client runs as the postfix user; an installation gives
+        # it the socket through its group (the systemd socket unit's
+        # SocketGroup=postfix), the test by the socket's group directly.
+        postfix = pwd.getpwnam("postfix")
+        os.chown(cls._socket(), -1, postfix.pw_gid)
+        os.chmod(cls._socket(), 0o660)
+        os.chmod(os.path.join(cls.top, "pipe"), 0o755)
+
+    @classmethod
+    def _stop_server(cls):
+        server = getattr(cls, "server", None)
+        if server is None or server.poll() is not None:
+            return
+        os.killpg(server.pid, signal.SIGTERM)
+        try:
+            server.wait(timeout=WAIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            os.killpg(server.pid, signal.SIGKILL)
+            server.wait()
+        cls.server_log.close()
+
+    def test_5_lmtp_server_ran_throughout(self):
+        self.assertIsNone(self.server.poll(), "vexhost lmtp exited early")
 
 
 def main():

@@ -1,6 +1,7 @@
 // lmtp_command.cpp - "vexhost lmtp": a long-running LMTP intake a mail server delivers to.
 #include <pthread.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -166,12 +167,14 @@ int RunLmtp(int argc, char **argv) {
   const int signals = SignalDescriptor();
   if (signals < 0) return Fail(kExitTempFail, "cannot take signals through a descriptor");
   const bool own_socket = listener < 0 && address.kind == lmtp::ListenAddress::Kind::kUnix;
+  struct stat made {};
   if (listener < 0) {
     listener = lmtp::OpenListener(address, &error);
     if (listener < 0) {
       close(signals);
       return Fail(kExitCantCreate, error);
     }
+    if (own_socket) stat(address.path.c_str(), &made);
   }
   // What a crash left, and replies whose submission failed, as every deliver does first.
   CleanTemporaryFiles(home, store);
@@ -191,12 +194,19 @@ int RunLmtp(int argc, char **argv) {
       close(listener);
     } else {
       std::cerr << "listening on " << listening_on << std::endl;
-      lmtp::Serve(DeliveryHost{module.get(), &home, slot}, store, limits, listener, signals);
+      if (!lmtp::Serve(DeliveryHost{module.get(), &home, slot}, store, limits, listener, signals)) {
+        result = Fail(kExitTempFail, "cannot make the server's pipe");
+      }
       TlsFree(slot);
     }
   }
   BindServices(nullptr);
-  if (own_socket) unlink(address.path.c_str());
+  // Only our own socket file: a server started while this one finished its
+  // messages has replaced it with its own.
+  struct stat now {};
+  if (own_socket && stat(address.path.c_str(), &now) == 0 && now.st_ino == made.st_ino && now.st_dev == made.st_dev) {
+    unlink(address.path.c_str());
+  }
   close(signals);
   return result;
 }

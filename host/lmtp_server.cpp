@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "address.h"
@@ -514,9 +515,9 @@ void Reap(std::list<Connection> &connections) {
   }
 }
 
-// TurnAway - a connection over the limit: told so at once, closed
+// TurnAway - a connection that cannot be served now: told so at once, closed
 void TurnAway(int fd, const std::string &host_name) {
-  const std::string reply = FormatReply(421, "4.3.2", host_name + " too many connections, try again later");
+  const std::string reply = FormatReply(421, "4.3.2", host_name + " too busy, try again later");
   send(fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
   close(fd);
 }
@@ -537,9 +538,12 @@ std::string HostName() {
 }  // namespace
 
 // Serve - accept until stopped, then let every conversation and worker finish
-void Serve(const DeliveryHost &host, Store &store, const Limits &limits, int listener, int signal_fd) {
+bool Serve(const DeliveryHost &host, Store &store, const Limits &limits, int listener, int signal_fd) {
   int stop_pipe[2];
-  if (pipe2(stop_pipe, O_CLOEXEC) != 0) return;
+  if (pipe2(stop_pipe, O_CLOEXEC) != 0) {
+    close(listener);
+    return false;
+  }
   WorkerPool pool(host, limits.threads);
   Shared shared{&limits, host.home, &pool, HostName(), stop_pipe[0]};
   std::list<Connection> connections;
@@ -579,15 +583,21 @@ void Serve(const DeliveryHost &host, Store &store, const Limits &limits, int lis
     }
     ++active;
     auto done = std::make_shared<std::atomic<bool>>(false);
-    connections.push_back({std::thread([&shared, &active, fd, done] {
-                             {
-                               Session session(shared, fd);
-                               session.Run();
-                             }
-                             --active;
-                             *done = true;
-                           }),
-                           done});
+    try {
+      connections.push_back({std::thread([&shared, &active, fd, done] {
+                               {
+                                 Session session(shared, fd);
+                                 session.Run();
+                               }
+                               --active;
+                               *done = true;
+                             }),
+                             done});
+    } catch (const std::system_error &) {
+      // No thread to be had now: the mail server tries again later.
+      --active;
+      TurnAway(fd, shared.host_name);
+    }
   }
   // Stop: conversations between messages are told 421; messages being read
   // or delivered finish first.
@@ -597,6 +607,7 @@ void Serve(const DeliveryHost &host, Store &store, const Limits &limits, int lis
   for (Connection &connection : connections) connection.thread.join();
   if (retry.joinable()) retry.join();
   close(stop_pipe[0]);
+  return true;
 }
 
 }  // namespace vex::host::lmtp

@@ -40,7 +40,8 @@ class Server;
 // once every connection and worker is done.  SIGHUP is taken and changes
 // nothing: the event log is opened anew for every event, so a log rotated
 // away is left at once.  store is used for the queue's periodic retry.
-void Serve(const DeliveryHost &host, Store &store, const Limits &limits, int listener, int signal_fd);
+// False, without serving, when the server's own descriptors cannot be made.
+bool Serve(const DeliveryHost &host, Store &store, const Limits &limits, int listener, int signal_fd);
 
 }  // namespace vex::host::lmtp
 

@@ -6,6 +6,7 @@ does not stop in time, so a failing test never leaves it running).
 """
 
 import os
+import re
 import select
 import signal
 import socket
@@ -33,7 +34,8 @@ class LmtpServer:
     def _wait_listening(self):
         deadline = time.monotonic() + START_TIMEOUT
         fd = self.proc.stderr.fileno()
-        while b"listening on " not in self.stderr:
+        # The whole line: it may arrive in pieces.
+        while not re.search(rb"(^|\n)listening on [^\n]*\n", self.stderr):
             left = deadline - time.monotonic()
             if left <= 0 or self.proc.poll() is not None:
                 self.kill()

@@ -79,6 +79,22 @@ class WorkerPool {
     finished_.wait(lock, [task] { return task->done; });
   }
 
+  // Exclusive - runs work while no message is being delivered.  A queued
+  // reply is sent either by the delivery that stored it or by the queue's
+  // retry, never by both at once: the retry waits for deliveries in
+  // progress and holds new ones back until it is done.
+  template <typename Work>
+  void Exclusive(Work work) {
+    std::unique_lock lock(mutex_);
+    exclusive_ = true;
+    idle_.wait(lock, [this] { return busy_ == 0; });
+    lock.unlock();
+    work();
+    lock.lock();
+    exclusive_ = false;
+    wake_.notify_all();
+  }
+
  private:
   // Work - one worker: the service table in its slot, tasks until the pool stops
   void Work() {
@@ -86,15 +102,18 @@ class WorkerPool {
     host_.module->ThreadAttach();
     std::unique_lock lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      wake_.wait(lock, [this] { return (stopping_ && queue_.empty()) || (!queue_.empty() && !exclusive_); });
       if (queue_.empty()) break;  // stopping, and every task taken
       Task *task = queue_.front();
       queue_.pop_front();
+      ++busy_;
       lock.unlock();
       RunTask(task);
       lock.lock();
+      --busy_;
       task->done = true;
       finished_.notify_all();
+      idle_.notify_all();
     }
     lock.unlock();
     host_.module->ThreadDetach();
@@ -116,8 +135,11 @@ class WorkerPool {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable finished_;
+  std::condition_variable idle_;
   std::deque<Task *> queue_;
   bool stopping_ = false;
+  bool exclusive_ = false;  // the queue's retry runs: no task starts
+  int busy_ = 0;            // tasks being delivered
   std::atomic<uint32_t> sequence_{0};
   std::vector<std::thread> threads_;
 };
@@ -560,10 +582,14 @@ bool Serve(const DeliveryHost &host, Store &store, const Limits &limits, int lis
       if (retry.joinable()) retry.join();
       last_retry = Clock::now();
       retry_running = true;
-      retry = std::thread([&] {
-        RetryQueue(*host.home, store);
-        retry_running = false;
-      });
+      try {
+        retry = std::thread([&] {
+          pool.Exclusive([&] { RetryQueue(*host.home, store); });
+          retry_running = false;
+        });
+      } catch (const std::system_error &) {
+        retry_running = false;  // the next round tries again
+      }
     }
     if (ready <= 0) continue;
     if (fds[1].revents & POLLIN) {

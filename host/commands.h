@@ -21,6 +21,7 @@ int RunOutbox(int argc, char **argv);
 int RunTemplate(int argc, char **argv);  // template_command.cpp
 int RunCounter(int argc, char **argv);   // counter_command.cpp
 int RunGroup(int argc, char **argv);     // account_records.cpp
+int RunLmtp(int argc, char **argv);      // lmtp_command.cpp
 
 // ---- shared by the commands (command_support.cpp)
 

@@ -17,6 +17,7 @@
 #include "address.h"
 #include "args.h"
 #include "commands.h"
+#include "delivery.h"
 #include "eventlog.h"
 #include "exit_codes.h"
 #include "module.h"
@@ -70,8 +71,9 @@ std::string FromAddress(const std::string &path) {
   return {};
 }
 
-// RequestId - the first 128 bits of the file's SHA-256, in hex; empty when unreadable
-std::string RequestId(const std::string &path) {
+// RequestId - the first 128 bits of the SHA-256 of the file (and of salt, when
+// not empty), in hex; empty when unreadable
+std::string RequestId(const std::string &path, std::string_view salt) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return {};
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> digest(EVP_MD_CTX_new(), EVP_MD_CTX_free);
@@ -81,6 +83,11 @@ std::string RequestId(const std::string &path) {
     if (EVP_DigestUpdate(digest.get(), buffer.data(), static_cast<size_t>(in.gcount())) != 1) return {};
   }
   if (in.bad()) return {};
+  // One message to several recipients is as many requests, each answered once.
+  if (!salt.empty() && (EVP_DigestUpdate(digest.get(), "\n", 1) != 1 ||
+                        EVP_DigestUpdate(digest.get(), salt.data(), salt.size()) != 1)) {
+    return {};
+  }
   unsigned char hash[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   if (EVP_DigestFinal_ex(digest.get(), hash, &size) != 1) return {};
@@ -93,15 +100,101 @@ std::string RequestId(const std::string &path) {
   return id;
 }
 
-// SpoolStdin - standard input into a file of the home's tmp/, its path or empty
-std::string SpoolStdin(const Home &home) {
-  std::string path = home.tmp() + "stdin.XXXXXX";
+// Job - what every worker shares
+struct Job {
+  DeliveryHost host;
+  const std::vector<std::string> *files;
+  Envelope envelope;
+  std::atomic<size_t> next{0};
+  std::atomic<int> worst{kExitOk};
+};
+
+// Worse - keep the highest exit code (78 > 75 > 66 > 65: configuration first)
+void Worse(std::atomic<int> &worst, int code) {
+  int seen = worst.load();
+  while (code > seen && !worst.compare_exchange_weak(seen, code)) {
+  }
+}
+
+// Work - one worker: take files until none are left
+void Work(Job &job, bool own_thread) {
+  // The module finds the service table through this thread's slot.
+  TlsSetValue(job.host.slot, ServiceTable());
+  if (own_thread) job.host.module->ThreadAttach();
+  for (size_t i = job.next.fetch_add(1); i < job.files->size(); i = job.next.fetch_add(1)) {
+    const DeliveryResult result =
+        DeliverMessage(job.host, (*job.files)[i], job.envelope, static_cast<uint32_t>(i + 1), RequestKey::kFile);
+    Worse(job.worst, result.code == kExitOk ? kExitOk : Fail(result.code, result.message));
+  }
+  if (own_thread) job.host.module->ThreadDetach();
+  TlsSetValue(job.host.slot, nullptr);
+}
+
+}  // namespace
+
+// DeliverMessage - one file through MailExtension for one recipient
+DeliveryResult DeliverMessage(const DeliveryHost &host, const std::string &file, const Envelope &envelope,
+                              uint32_t sequence, RequestKey key) {
+  char resolved[PATH_MAX];
+  if (access(file.c_str(), R_OK) != 0 || realpath(file.c_str(), resolved) == nullptr) {
+    return {kExitNoInput, "cannot read " + file + ": " + std::strerror(errno)};
+  }
+  // Nothing to answer: an empty message would only draw the help text.
+  struct stat info {};
+  if (stat(resolved, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0) {
+    return {kExitDataErr, "empty message, not delivered: " + file};
+  }
+  const std::string sender = envelope.sender_given ? envelope.sender : FromAddress(resolved);
+  if (std::strlen(resolved) >= kHostTextSize) {
+    return {kExitDataErr, std::string("path longer than 255 characters: ") + resolved};
+  }
+  if (sender.size() >= kHostTextSize || envelope.recipient.size() >= kHostTextSize) {
+    return {kExitUsage, "an envelope address is longer than 255 characters"};
+  }
+  HostContext context{};
+  context.ServiceSlot = host.slot;
+  context.SubmitContext = sequence;
+  std::memcpy(context.MessagePath, resolved, std::strlen(resolved) + 1);
+  std::memcpy(context.EnvelopeSender, sender.c_str(), sender.size() + 1);
+  std::memcpy(context.EnvelopeRecipient, envelope.recipient.c_str(), envelope.recipient.size() + 1);
+  const std::string request_id =
+      RequestId(resolved, key == RequestKey::kFileAndRecipient ? LowerAscii(envelope.recipient) : std::string());
+  if (request_id.empty()) return {kExitTempFail, std::string("cannot read ") + resolved};
+  // Delivered again (after a crash or a code 75), the same request finds
+  // its reply in the outbox already and the module its half-made list.
+  RequestScope scope(request_id);
+  const int rc = host.module->Mail(&context);
+  if (rc == 0) return {kExitOk, {}};
+  AppendEvent(host.home->events(), kEventLevelError, kEventModuleFailed,
+              "MailExtension failed on " + std::string(resolved) + " (" + std::to_string(rc) + ")");
+  return {kExitTempFail, "the module failed on " + file + " (code " + std::to_string(rc) + ")"};
+}
+
+// DomainTable - one entry per domain of the home, in id order
+std::vector<DomainEntry> DomainTable(Store &store) {
+  std::vector<DomainEntry> domains;
+  for (const DomainRow &row : store.Domains()) {
+    DomainEntry entry;
+    entry.id = static_cast<uint32_t>(row.id);
+    entry.name = row.name;
+    entry.names = row.aliases.empty() ? row.name : row.name + " " + row.aliases;
+    entry.ip = row.ip;
+    const auto type = store.ReadSetting(DomainTypeKey(row.name));
+    entry.type = type ? static_cast<uint32_t>(std::strtoul(type->c_str(), nullptr, 10)) : kDefaultDomainType;
+    domains.push_back(std::move(entry));
+  }
+  return domains;
+}
+
+// SpoolToTemp - everything readable from fd into a file of the home's tmp/, its path or empty
+std::string SpoolToTemp(const Home &home, int fd_in, const char *prefix) {
+  std::string path = home.tmp() + prefix + "XXXXXX";
   const int fd = mkstemp(path.data());
   if (fd < 0) return {};
   std::string buffer(kCopyBuffer, '\0');
   bool ok = true;
   while (ok) {
-    const ssize_t got = read(STDIN_FILENO, buffer.data(), buffer.size());
+    const ssize_t got = read(fd_in, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       ok = got == 0;
@@ -121,73 +214,6 @@ std::string SpoolStdin(const Home &home) {
   }
   return path;
 }
-
-// Job - what every worker shares
-struct Job {
-  const Module *module;
-  DWORD slot;
-  const std::vector<std::string> *files;
-  bool sender_given;      // --sender, even empty (the null sender)
-  std::string sender;     // not given: from each message
-  std::string recipient;
-  const Home *home;
-  std::atomic<size_t> next{0};
-  std::atomic<int> worst{kExitOk};
-};
-
-// Worse - keep the highest exit code (78 > 75 > 66 > 65: configuration first)
-void Worse(std::atomic<int> &worst, int code) {
-  int seen = worst.load();
-  while (code > seen && !worst.compare_exchange_weak(seen, code)) {
-  }
-}
-
-// DeliverOne - one file through MailExtension; its exit code
-int DeliverOne(const Job &job, const std::string &file, uint32_t sequence) {
-  char resolved[PATH_MAX];
-  if (access(file.c_str(), R_OK) != 0 || realpath(file.c_str(), resolved) == nullptr) {
-    return Fail(kExitNoInput, "cannot read " + file + ": " + std::strerror(errno));
-  }
-  // Nothing to answer: an empty message would only draw the help text.
-  struct stat info {};
-  if (stat(resolved, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0) {
-    return Fail(kExitDataErr, "empty message, not delivered: " + file);
-  }
-  const std::string sender = job.sender_given ? job.sender : FromAddress(resolved);
-  if (std::strlen(resolved) >= kHostTextSize) {
-    return Fail(kExitDataErr, std::string("path longer than 255 characters: ") + resolved);
-  }
-  HostContext context{};
-  context.ServiceSlot = job.slot;
-  context.SubmitContext = sequence;
-  std::memcpy(context.MessagePath, resolved, std::strlen(resolved) + 1);
-  std::memcpy(context.EnvelopeSender, sender.c_str(), sender.size() + 1);
-  std::memcpy(context.EnvelopeRecipient, job.recipient.c_str(), job.recipient.size() + 1);
-  const std::string request_id = RequestId(resolved);
-  if (request_id.empty()) return Fail(kExitTempFail, std::string("cannot read ") + resolved);
-  // Delivered again (after a crash or a code 75), the same request finds
-  // its reply in the outbox already and the module its half-made list.
-  RequestScope scope(request_id);
-  const int rc = job.module->Mail(&context);
-  if (rc == 0) return kExitOk;
-  AppendEvent(job.home->events(), kEventLevelError, kEventModuleFailed,
-              "MailExtension failed on " + std::string(resolved) + " (" + std::to_string(rc) + ")");
-  return Fail(kExitTempFail, "the module failed on " + file + " (code " + std::to_string(rc) + ")");
-}
-
-// Work - one worker: take files until none are left
-void Work(Job &job, bool own_thread) {
-  // The module finds the service table through this thread's slot.
-  TlsSetValue(job.slot, ServiceTable());
-  if (own_thread) job.module->ThreadAttach();
-  for (size_t i = job.next.fetch_add(1); i < job.files->size(); i = job.next.fetch_add(1)) {
-    Worse(job.worst, DeliverOne(job, (*job.files)[i], static_cast<uint32_t>(i + 1)));
-  }
-  if (own_thread) job.module->ThreadDetach();
-  TlsSetValue(job.slot, nullptr);
-}
-
-}  // namespace
 
 // RunDeliver - load the module, serve the table, hand over each file
 int RunDeliver(int argc, char **argv) {
@@ -238,17 +264,7 @@ int RunDeliver(int argc, char **argv) {
   // message delivered now is not held up behind them for more than one time limit.
   FlushQueue(home, store, true);
 
-  std::vector<DomainEntry> domains;
-  for (const DomainRow &row : store.Domains()) {
-    DomainEntry entry;
-    entry.id = static_cast<uint32_t>(row.id);
-    entry.name = row.name;
-    entry.names = row.aliases.empty() ? row.name : row.name + " " + row.aliases;
-    entry.ip = row.ip;
-    const auto type = store.ReadSetting(DomainTypeKey(row.name));
-    entry.type = type ? static_cast<uint32_t>(std::strtoul(type->c_str(), nullptr, 10)) : kDefaultDomainType;
-    domains.push_back(std::move(entry));
-  }
+  const std::vector<DomainEntry> domains = DomainTable(store);
   std::string recipient = args.Get("--recipient");
   if (recipient.empty()) {
     if (domains.empty()) return Fail(kExitConfig, "the home has no domain; add one or give --recipient");
@@ -260,7 +276,7 @@ int RunDeliver(int argc, char **argv) {
   if (files.empty()) files.emplace_back("-");
   for (std::string &file : files) {
     if (file != "-") continue;
-    if (spooled.empty()) spooled = SpoolStdin(home);
+    if (spooled.empty()) spooled = SpoolToTemp(home, STDIN_FILENO, "stdin.");
     if (spooled.empty()) return Fail(kExitTempFail, "cannot spool standard input into " + home.tmp());
     file = spooled;
   }
@@ -278,7 +294,7 @@ int RunDeliver(int argc, char **argv) {
       if (slot == TLS_OUT_OF_INDEXES) {
         result = Fail(kExitTempFail, "no thread-local slot for the service table");
       } else {
-        Job job{module.get(), slot, &files, sender_given, sender, recipient, &home};
+        Job job{{module.get(), &home, slot}, &files, {sender_given, sender, recipient}};
         const size_t workers = std::min(static_cast<size_t>(threads), files.size());
         if (workers <= 1) {
           Work(job, false);

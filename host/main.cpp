@@ -23,6 +23,7 @@ constexpr char kUsage[] =
     "Commands (each takes --help, and --home DIR to choose the home):\n"
     "  init        create a working home with one domain and an administrator\n"
     "  deliver     hand message files to the list-manager module\n"
+    "  lmtp        serve LMTP on a local socket: a mail server delivers to it\n"
     "  domain      add or list the domains the home serves\n"
     "  account     add an account or change its password\n"
     "  setting     read or write a setting\n"
@@ -46,7 +47,7 @@ constexpr Command kCommands[] = {
     {"account", vex::host::RunAccount},   {"setting", vex::host::RunSetting}, {"list", vex::host::RunList},
     {"outbox", vex::host::RunOutbox},
     {"template", vex::host::RunTemplate}, {"counter", vex::host::RunCounter},
-    {"group", vex::host::RunGroup},
+    {"group", vex::host::RunGroup},       {"lmtp", vex::host::RunLmtp},
 };
 
 }  // namespace

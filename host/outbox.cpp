@@ -348,7 +348,12 @@ bool RunSubmission(const std::vector<std::string> &argv, const std::string &inpu
   // A group of its own: a command that hangs is killed with whatever it started.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  // The command starts with no signal blocked, whatever the calling thread
+  // blocks (the LMTP server takes its signals through a descriptor).
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
   posix_spawnattr_setpgroup(&attributes, 0);
   pid_t child = -1;
   const int rc = posix_spawnp(&child, args[0], &actions, &attributes, args.data(), environ);

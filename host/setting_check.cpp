@@ -21,6 +21,8 @@ struct Known {
 constexpr Known kHostKeys[] = {
     {"SubmitCommand", Kind::kCommand}, {"SubmitTimeout", Kind::kPositive}, {"SubmitTries", Kind::kPositive},
     {"TempMaxAge", Kind::kPositive},   {"ModulePath", Kind::kText},
+    {"LmtpConnections", Kind::kPositive}, {"LmtpThreads", Kind::kPositive}, {"LmtpIdleTimeout", Kind::kPositive},
+    {"LmtpSessionTimeout", Kind::kPositive}, {"LmtpLineLimit", Kind::kPositive},
 };
 constexpr Known kDomainKeys[] = {
     {"DomainType", Kind::kDomainType}, {"IPAddress", Kind::kIPv4},        {"NullAccount", Kind::kLocalPart},

@@ -37,6 +37,11 @@ inline uint64_t WholeChunksBefore(uint64_t length) {
 bool KernelCopy();
 void SetKernelCopy(bool on);
 
+// Whether MGGetLength counts plain body lines from large reads of the file
+// instead of line by line through the reader (on unless turned off).
+bool LineScan();
+void SetLineScan(bool on);
+
 // LineLength - length of the line the reader of Handle handed out last.
 // The reader ends a line by zeroing the first byte of its line ending and
 // leaves Position at the next line, and file text holds no NUL (the reader

@@ -160,14 +160,17 @@ struct Writer {
     FileHandleEntry *const in = ctx->Handle;
     uint64_t bulk = WholeChunksBefore(length);
     if (bulk == 0 || !KernelCopy() || in->Virtual || out->Virtual) return kOk;
-    // A file shorter than the span ends the copy early: the loop then
-    // reads its last whole chunk itself, which the marker test may need.
-    int64_t size = 0;
-    if (FHGetFileSizeEx(in, &size) != kOk) return kOk;
-    const uint64_t held = static_cast<uint64_t>(size) > start ? static_cast<uint64_t>(size) - start : 0;
-    if (held < length) {
-      const uint64_t whole = held / kMGCopyChunk;
-      bulk = std::min<uint64_t>(bulk, whole > 1 ? (whole - 1) * kMGCopyChunk : 0);
+    // A file shorter than a span the context gave ends the copy early: the
+    // loop then reads its last whole chunk itself, which the marker test
+    // may need.  (Without a length the span was measured from the file.)
+    if (ctx->MessageLength != 0) {
+      int64_t size = 0;
+      if (FHGetFileSizeEx(in, &size) != kOk) return kOk;
+      const uint64_t held = static_cast<uint64_t>(size) > start ? static_cast<uint64_t>(size) - start : 0;
+      if (held < length) {
+        const uint64_t whole = held / kMGCopyChunk;
+        bulk = std::min<uint64_t>(bulk, whole > 1 ? (whole - 1) * kMGCopyChunk : 0);
+      }
     }
     const HANDLE from = FHGetRealHandle(in);
     const HANDLE to = FHGetRealHandle(out);

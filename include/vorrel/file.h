@@ -285,7 +285,9 @@ VORREL_API DWORD GetFileType(HANDLE file);
  * (ERROR_DISK_FULL (112) for a full disk or a file grown past its limit,
  * ERROR_READ_FAULT / ERROR_WRITE_FAULT for an I/O error);
  * ERROR_ACCESS_DENIED when from is not open for reading or to not for
- * writing; ERROR_INVALID_PARAMETER when from and to are the same handle;
+ * writing; ERROR_INVALID_PARAMETER when from and to are the same handle, or
+ * reach the same file with ranges that overlap (nothing is copied: the
+ * result would depend on the size of each step, which the caller chooses);
  * ERROR_INVALID_HANDLE for a handle that is not an open file.
  */
 VORREL_API BOOL VorrelCopyFileData(HANDLE from, HANDLE to, ULONGLONG count, ULONGLONG *copied);

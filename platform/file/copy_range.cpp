@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -23,7 +24,9 @@
 namespace vorrel::file {
 namespace {
 
-constexpr size_t kKernelStep = 1 << 30;      // bytes asked of one kernel call
+// Bytes asked of one kernel call: all that is left (the kernel copies at
+// most about 2 GiB a call), so the kernel sees the whole range at once.
+constexpr size_t kKernelStep = std::numeric_limits<ssize_t>::max();
 constexpr size_t kCopyBufferSize = 1 << 16;  // bytes per read/write through the buffer
 
 // A copy in progress: both files locked, the bytes that reached the target.
@@ -90,6 +93,19 @@ struct Copy {
   }
 };
 
+// overlapping - the rest of the copy would read bytes it writes: both
+// handles reach one file and the two ranges meet
+bool overlapping(const Copy& copy) {
+  struct stat in;
+  struct stat out;
+  if (::fstat(copy.from.fd, &in) != 0 || ::fstat(copy.to.fd, &out) != 0) return false;
+  if (in.st_dev != out.st_dev || in.st_ino != out.st_ino) return false;
+  const auto left = static_cast<LONGLONG>(copy.left());
+  const LONGLONG read_at = copy.from.position + static_cast<LONGLONG>(copy.done);
+  const LONGLONG write_at = copy.to.position + static_cast<LONGLONG>(copy.done);
+  return read_at < write_at + left && write_at < read_at + left;
+}
+
 // copy_data - the copy between two locked files; 0 or the Win32 error
 DWORD copy_data(Copy& copy) {
   // A refusal of the kernel (another file system, a kind of file it cannot
@@ -98,6 +114,9 @@ DWORD copy_data(Copy& copy) {
   // a write.
   if (!copy.from.stream) {
     if (!copy.to.stream && copy.in_kernel()) return ERROR_SUCCESS;
+    // Within one file the outcome of overlapping ranges would depend on the
+    // size of each step; the caller copies such a range in its own steps.
+    if (!copy.to.stream && overlapping(copy)) return ERROR_INVALID_PARAMETER;
     // sendfile writes where the target's descriptor stands, which is right
     // only for a target without positions (a handle learns that it is a
     // stream on its first transfer, so ask the file itself).

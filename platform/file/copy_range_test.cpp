@@ -169,6 +169,57 @@ TEST(VorrelCopyFileData, RefusalsAndFailuresSetTheLastError) {
   for (HANDLE h : {in, out, read_only, full}) EXPECT_TRUE(CloseHandle(h));
 }
 
+// Two handles on one file: ranges apart are copied; overlapping ones are
+// refused before anything moves (their outcome would depend on the steps).
+TEST(VorrelCopyFileData, WithinOneFile) {
+  const std::string text = pattern(100000);
+  struct Case {
+    const char* label;
+    LONGLONG from;
+    LONGLONG to;
+    ULONGLONG count;
+    bool copies;
+  } cases[] = {
+      {"forward, apart", 0, 50000, 40000, true},
+      {"backward, apart", 60000, 0, 40000, true},
+      {"touching ends", 0, 40000, 40000, true},
+      {"forward by less than the count", 0, 100, 40000, false},
+      {"backward by less than the count", 100, 0, 40000, false},
+      {"onto itself", 500, 500, 10, false},
+      {"backward by one byte", 1, 0, 40000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    write_text(dir / "f", text);
+    HANDLE in = open_file(dir / "f", GENERIC_READ);
+    HANDLE out = open_file(dir / "f", GENERIC_WRITE);
+    ASSERT_NE(in, INVALID_HANDLE_VALUE);
+    ASSERT_NE(out, INVALID_HANDLE_VALUE);
+    seek(in, c.from);
+    seek(out, c.to);
+    ULONGLONG copied = 99;
+    SetLastError(0);
+    EXPECT_EQ(VorrelCopyFileData(in, out, c.count, &copied) != FALSE, c.copies);
+    std::string want = text;
+    const std::string moved = text.substr(static_cast<size_t>(c.from), c.count);
+    if (c.copies) {
+      EXPECT_EQ(copied, moved.size());
+      if (want.size() < c.to + moved.size()) want.resize(static_cast<size_t>(c.to) + moved.size(), '\0');
+      want.replace(static_cast<size_t>(c.to), moved.size(), moved);
+    } else {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+      EXPECT_EQ(copied, 0u);
+    }
+    EXPECT_EQ(position_of(in), c.from + static_cast<LONGLONG>(copied));
+    EXPECT_EQ(position_of(out), c.to + static_cast<LONGLONG>(copied));
+    EXPECT_TRUE(CloseHandle(in));
+    EXPECT_TRUE(CloseHandle(out));
+    EXPECT_TRUE(read_text(dir / "f") == want) << "the file's bytes";
+  }
+}
+
 // A file grown past the process's size limit fails as a full disk after the
 // bytes that fit; both positions stand after them.
 TEST(VorrelCopyFileData, FileSizeLimitStopsTheCopyAsAFullDisk) {

@@ -164,6 +164,58 @@ TEST(MGWriteToFileCopyPaths, SameResultWhereverTheMessageLiesAndGoes) {
   }
 }
 
+// The target is the message's own file, through a second handle: where the
+// written message overlaps the stored one, every step reads what earlier
+// steps wrote, exactly as the chunk loop does.
+TEST(MGWriteToFileCopyPaths, SameResultIntoTheMessagesOwnFile) {
+  const std::string message = kHeader + Data(30 * kChunk + 1300, Ending::kLineEnd);
+  struct Case {
+    const char *label;
+    size_t start;   // StartOffset of the message in the file
+    DWORD offset;   // where it is written
+  };
+  const Case cases[] = {
+      {"forward by less than a chunk", 0, 100},
+      {"forward by several chunks", 0, 5 * kChunk + 7},
+      {"backward by less than a chunk", 3000, 2000},
+      {"behind the stored message", 0, static_cast<DWORD>(message.size() + 10)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    Outcome outcomes[2];
+    for (bool kernel : {false, true}) {
+      ScratchDir dir;
+      const std::string path = dir / "folder";
+      WriteBytes(path, std::string(c.start, 'p') + message + "tail\r\n");
+      Message msg(path);
+      msg->StartOffset = c.start;
+      msg->MessageLength = message.size();
+      FileHandleEntry *in = nullptr;
+      FileHandleEntry *out = nullptr;
+      ASSERT_EQ(FHCreateFile(&in, nullptr, path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, 0),
+                kOk);
+      ASSERT_EQ(FHOpenFileCR(in, nullptr, 0), kOk);
+      msg->Handle = in;
+      ASSERT_EQ(FHCreateFile(&out, nullptr, path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, 0),
+                kOk);
+      Outcome &o = outcomes[kernel ? 1 : 0];
+      vex::msg::SetKernelCopy(kernel);
+      o.result = MGWriteToFileEx(0, out, nullptr, nullptr, c.offset, 0, msg.get(), &o.count, 0);
+      vex::msg::SetKernelCopy(true);
+      if (msg->Handle != nullptr) o.source_at = PlatformPosition(FHGetRealHandle(msg->Handle));
+      o.target_at = PlatformPosition(FHGetRealHandle(out));
+      EXPECT_EQ(FHCloseFile(out), kOk);
+      MGCloseHandle(0, msg.get());
+      o.bytes = FileText(path);
+    }
+    EXPECT_EQ(outcomes[0].result, kOk);
+    EXPECT_EQ(outcomes[1], outcomes[0]);
+    EXPECT_TRUE(outcomes[1].bytes == outcomes[0].bytes) << "the file's bytes differ";
+  }
+}
+
 // The target is a named pipe read by another thread.
 TEST(MGWriteToFileCopyPaths, SameBytesIntoAPipe) {
   const std::string message = kHeader + Data(9 * kChunk + 1100, Ending::kLineEnd);

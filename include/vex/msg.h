@@ -609,7 +609,10 @@ VEX_API int MGWriteHeader(int LogNo, FileHandleEntry *Handle, void *Owner, const
  * then the data of the file from the empty line that ends the raw header
  * (copied as it lies, never parsed), then the end-of-message marker
  * CR LF "." CR LF, which is appended only when the data does not already
- * end with it.  Byte counts are 64-bit and owned by the caller.
+ * end with it.  Byte counts are 64-bit and owned by the caller.  Between
+ * two plain files the steps before the last are copied by the system in one
+ * go; what is written, counted and reported, and where both files stand
+ * afterwards, are the same as step by step.
  */
 
 enum MGWriteSize {

@@ -258,6 +258,40 @@ VORREL_API BOOL GetDiskFreeSpaceExA(LPCSTR directory, PULARGE_INTEGER free_to_ca
 VORREL_API BOOL GetComputerNameA(LPSTR buffer, LPDWORD size);
 #define ERROR_BUFFER_OVERFLOW 111L
 
+/* Kinds of file GetFileType reports. */
+#define FILE_TYPE_UNKNOWN 0u
+#define FILE_TYPE_DISK 1u
+#define FILE_TYPE_CHAR 2u
+#define FILE_TYPE_PIPE 3u
+/*
+ * The kind of file the handle reaches: FILE_TYPE_DISK (regular files,
+ * directories, block devices), FILE_TYPE_CHAR (terminals, /dev/null, ...),
+ * FILE_TYPE_PIPE (pipes and sockets), else FILE_TYPE_UNKNOWN.  Every known
+ * kind sets the last error to 0; FILE_TYPE_UNKNOWN with a last error other
+ * than 0 is a failure (ERROR_INVALID_HANDLE for a handle that is not an
+ * open file).
+ */
+VORREL_API DWORD GetFileType(HANDLE file);
+
+/*
+ * Not a Win32 call: copies up to count bytes from the position of from to
+ * the position of to, as ReadFile and WriteFile of those bytes would, but
+ * without passing them through the caller (between regular files the kernel
+ * copies them; into a pipe or device it sends them; otherwise they go
+ * through a buffer).  Fewer bytes only when from ends first.  Both positions
+ * move past the bytes that reached to (streams have none); *copied (may be
+ * null) receives that count, also of a failed call, so a caller may go on
+ * from there.  Failures set the last error as ReadFile or WriteFile would
+ * (ERROR_DISK_FULL (112) for a full disk or a file grown past its limit,
+ * ERROR_READ_FAULT / ERROR_WRITE_FAULT for an I/O error);
+ * ERROR_ACCESS_DENIED when from is not open for reading or to not for
+ * writing; ERROR_INVALID_PARAMETER when from and to are the same handle, or
+ * reach the same file with ranges that overlap (nothing is copied: the
+ * result would depend on the size of each step, which the caller chooses);
+ * ERROR_INVALID_HANDLE for a handle that is not an open file.
+ */
+VORREL_API BOOL VorrelCopyFileData(HANDLE from, HANDLE to, ULONGLONG count, ULONGLONG *copied);
+
 VORREL_END_DECLS
 
 #endif /* VORREL_FILE_H */

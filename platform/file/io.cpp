@@ -8,12 +8,10 @@
 #include <cerrno>
 
 #include "file/file_object.h"
+#include "file/io.h"
 #include "vorrel/file.h"
 
 namespace vorrel::file {
-namespace {
-
-enum class Direction { kRead, kWrite };
 
 // io_error - Win32 error for a failed transfer
 DWORD io_error(int err, Direction dir) {
@@ -31,6 +29,8 @@ ssize_t transfer_once(FileObject& f, Direction dir, void* data, size_t size, LON
   }
   return dir == Direction::kRead ? ::read(f.fd, data, size) : ::write(f.fd, data, size);
 }
+
+namespace {
 
 // transfer - move size bytes (fewer only at end of file or from a stream)
 BOOL transfer(HANDLE file, Direction dir, void* data, DWORD size, LPDWORD done, LPVOID overlapped) {

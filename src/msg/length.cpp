@@ -2,7 +2,10 @@
 // (or without the transparency dots of its body), its size with an edited
 // header, the dotted lines of its body, and the octets and lines of MIME
 // parts in the file or in a section list.
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string_view>
 
 #include "msg/context_file.h"
@@ -47,6 +50,50 @@ bool Delimiter(std::string_view line, std::string_view boundary, bool last) {
          rest.substr(boundary.size()) == "--";
 }
 
+// Bytes read at a time by the scan of plain lines, and the least rest of
+// the file that is worth a scan rather than the reader alone.
+constexpr size_t kScanBuffer = 64 << 10;
+constexpr uint64_t kScanWorth = 64 << 10;
+
+std::atomic<bool> lineScan{true};
+
+// ScanPlainLines - counts body lines straight from the file from offset
+// From, in large reads, while they are plain: ending in CR LF, no other CR
+// or LF in them, not the lone ".", and no longer than Longest (so the
+// reader would hand each out whole).  Returns the offset of the first line
+// that is not plain, or of the file's end: the reader takes over there and
+// sees the same lines from that line on.  A read failure stops the scan
+// the same way (the reader meets it again and reports it).
+uint64_t ScanPlainLines(FileHandleEntry *handle, uint64_t from, size_t longest, bool withoutDots, Count *count) {
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[kScanBuffer]);
+  if (!buffer || FHSetFilePointerEx(handle, static_cast<int64_t>(from), FILE_BEGIN, nullptr) != kOk) return from;
+  size_t held = 0;  // bytes in the buffer, the first at offset From
+  for (;;) {
+    DWORD got = static_cast<DWORD>(kScanBuffer - held);
+    // One line filling the buffer, the end of the file, or a failure.
+    if (got == 0 || FHReadFile(handle, buffer.get() + held, &got) != kOk || got == 0) return from;
+    held += got;
+    const char *p = buffer.get();
+    const char *const end = p + held;
+    // One search a line for its LF; the line's own bytes are searched
+    // for a CR only when it is short enough to count at all.
+    while (const auto *lf = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) {
+      const auto length = static_cast<size_t>(lf - p);  // with its CR
+      if (length == 0 || lf[-1] != '\r' || length > longest || (p[0] == '.' && length == 2) ||
+          std::memchr(p, '\r', length - 1) != nullptr) {
+        return from + static_cast<uint64_t>(p - buffer.get());
+      }
+      count->AddBody(p, length - 1, withoutDots);
+      p = lf + 1;
+    }
+    // The unfinished line moves to the front; the next read completes it.
+    const auto done = static_cast<size_t>(p - buffer.get());
+    from += done;
+    held -= done;
+    std::memmove(buffer.get(), p, held);
+  }
+}
+
 // CountBody - the body lines from where the file stands, up to and
 // including the lone "." that ends the message; 0 at its end or the end of
 // the file, else the read failure
@@ -55,6 +102,19 @@ int CountBody(int logNo, MGContext *ctx, bool withoutDots, Count *count) {
   // one call a line fewer over a large body.
   FileHandleEntry *const handle = ctx->Handle;
   if (handle == nullptr) return kOk;
+  // A large rest of plain lines is counted from large reads; the reader,
+  // placed after them, counts from the first line that is not plain on.
+  const FileCR &reader = handle->CR;
+  int64_t at = 0;
+  int64_t size = 0;
+  if (LineScan() && !handle->Virtual && reader.Buffer != nullptr &&
+      reader.BufferSize > 16 && FHSetFilePointerEx(handle, 0, FILE_CURRENT, &at) == kOk &&
+      FHGetFileSizeEx(handle, &size) == kOk && size > at && static_cast<uint64_t>(size - at) >= kScanWorth) {
+    // The reader finds a line ending within BufferSize - 2 bytes of text.
+    const uint64_t stop =
+        ScanPlainLines(handle, static_cast<uint64_t>(at), reader.BufferSize - 4, withoutDots, count);
+    if (FHSetFilePointerEx(handle, static_cast<int64_t>(stop), FILE_BEGIN, nullptr) != kOk) return kFHReadFailed;
+  }
   char *line = nullptr;
   int code;
   while ((code = FHReadFileCR(handle, &line)) == kOk) {
@@ -108,6 +168,13 @@ int Length(int logNo, MGContext *ctx, int flags, Count *count) {
 }
 
 }  // namespace
+
+// LineScan - whether MGGetLength counts plain body lines from large reads
+bool LineScan() { return lineScan.load(std::memory_order_relaxed); }
+
+// SetLineScan - turn the scan of plain body lines on or off
+void SetLineScan(bool on) { lineScan.store(on, std::memory_order_relaxed); }
+
 }  // namespace vex::msg
 
 extern "C" {

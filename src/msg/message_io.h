@@ -26,6 +26,22 @@ inline uint32_t CopyStep(uint64_t left) {
   return kMGCopyChunk;
 }
 
+// WholeChunksBefore - bytes of the whole chunks CopyStep gives for a body of
+// Length bytes before its last step
+inline uint64_t WholeChunksBefore(uint64_t length) {
+  return length < kMGCopyMinRest ? 0 : (length - kMGCopyMinRest) / kMGCopyChunk * kMGCopyChunk;
+}
+
+// Whether body copies hand their whole chunks to the platform's copy
+// between two open files (on unless turned off; tests compare both ways).
+bool KernelCopy();
+void SetKernelCopy(bool on);
+
+// Whether MGGetLength counts plain body lines from large reads of the file
+// instead of line by line through the reader (on unless turned off).
+bool LineScan();
+void SetLineScan(bool on);
+
 // LineLength - length of the line the reader of Handle handed out last.
 // The reader ends a line by zeroing the first byte of its line ending and
 // leaves Position at the next line, and file text holds no NUL (the reader

@@ -1,6 +1,8 @@
 // write.cpp - writing a message to a file: its header (the edited list, or
 // the raw header of the file) line by line, then its body copied in raw
 // chunks, never parsed, then the end-of-message marker when it is missing.
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string_view>
 
@@ -14,6 +16,8 @@ namespace {
 constexpr std::string_view kMarker = MG_END_OF_MESSAGE;
 constexpr std::string_view kDotLine = MG_DOT_LINE;
 constexpr std::string_view kLineEnd = "\r\n";
+
+std::atomic<bool> kernelCopy{true};
 
 // ReadFull - read Wanted bytes unless the file ends first; 0 or the code
 int ReadFull(FileHandleEntry *handle, char *into, DWORD wanted, DWORD *got) {
@@ -117,6 +121,7 @@ struct Writer {
     }
     Tail tail;
     uint64_t left = length;
+    if (const int code = WholeChunks(start, length, &tail, &left); code != kOk) return code;
     while (left != 0) {
       const DWORD wanted = CopyStep(left);
       DWORD got = 0;
@@ -141,6 +146,66 @@ struct Writer {
       if (last) written = written > kDotLine.size() ? written - static_cast<DWORD>(kDotLine.size()) : 0;
       *byteCount += written;
     }
+    return kOk;
+  }
+
+  // WholeChunks - the whole chunks before the last step, copied by the
+  // platform from file to file in one call instead of a read and a write
+  // each (the last step, where the marker is decided, stays with the chunk
+  // loop).  The loop takes over where the copy stopped: where the source
+  // ended, or after a failure at the last whole chunk that arrived, so the
+  // failing step is the loop's own with its code, log line, count and
+  // positions.  *Left and the count are reduced and raised by what is done.
+  int WholeChunks(uint64_t start, uint64_t length, Tail *tail, uint64_t *left) {
+    FileHandleEntry *const in = ctx->Handle;
+    uint64_t bulk = WholeChunksBefore(length);
+    if (bulk == 0 || !KernelCopy() || in->Virtual || out->Virtual) return kOk;
+    // A file shorter than a span the context gave ends the copy early: the
+    // loop then reads its last whole chunk itself, which the marker test
+    // may need.  (Without a length the span was measured from the file.)
+    if (ctx->MessageLength != 0) {
+      int64_t size = 0;
+      if (FHGetFileSizeEx(in, &size) != kOk) return kOk;
+      const uint64_t held = static_cast<uint64_t>(size) > start ? static_cast<uint64_t>(size) - start : 0;
+      if (held < length) {
+        const uint64_t whole = held / kMGCopyChunk;
+        bulk = std::min<uint64_t>(bulk, whole > 1 ? (whole - 1) * kMGCopyChunk : 0);
+      }
+    }
+    const HANDLE from = FHGetRealHandle(in);
+    const HANDLE to = FHGetRealHandle(out);
+    LARGE_INTEGER zero{};
+    LARGE_INTEGER target{};
+    if (bulk == 0 || !SetFilePointerEx(to, zero, &target, FILE_CURRENT)) return kOk;
+    ULONGLONG copied = 0;
+    const bool ok = VorrelCopyFileData(from, to, bulk, &copied) != FALSE;
+    if (ok && copied == bulk) {
+      *byteCount += bulk;
+      *left -= bulk;
+      return kOk;
+    }
+    // A failure is met again from the start of its chunk (a disk file
+    // takes those bytes again in place; a pipe cannot take them back).
+    uint64_t resume = copied;
+    if (!ok && GetFileType(to) == FILE_TYPE_DISK) resume = copied / kMGCopyChunk * kMGCopyChunk;
+    LARGE_INTEGER at{};
+    at.QuadPart = target.QuadPart + static_cast<LONGLONG>(resume);
+    SetFilePointerEx(to, at, nullptr, FILE_BEGIN);
+    // The bytes before the resume point, for the marker test of a last
+    // step shorter than the marker; the read leaves the source there.
+    const size_t keep = static_cast<size_t>(std::min<uint64_t>(resume, sizeof tail->bytes));
+    at.QuadPart = static_cast<LONGLONG>(start + resume - keep);
+    SetFilePointerEx(from, at, nullptr, FILE_BEGIN);
+    if (keep != 0) {
+      DWORD got = 0;
+      if (const int code = ReadFull(in, buffer, static_cast<DWORD>(keep), &got); code != kOk) {
+        LogMes(&LogInfo, kLogLevel, kLogMask, "%d ReadFile %s (%d) - body", logNo, ctx->FileName, code);
+        return code;
+      }
+      tail->Add(buffer, got);
+    }
+    *byteCount += resume;
+    *left -= resume;
     return kOk;
   }
 
@@ -180,6 +245,13 @@ int WriteMessage(int logNo, FileHandleEntry *out, const char *fileName, uint64_t
 }
 
 }  // namespace
+
+// KernelCopy - whether whole chunks go through the platform's copy
+bool KernelCopy() { return kernelCopy.load(std::memory_order_relaxed); }
+
+// SetKernelCopy - turn the platform's copy of whole chunks on or off
+void SetKernelCopy(bool on) { kernelCopy.store(on, std::memory_order_relaxed); }
+
 }  // namespace vex::msg
 
 extern "C" {

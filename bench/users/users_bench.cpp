@@ -2,8 +2,9 @@
 // plug-in, beside the plug-in's own MUMUserFind in the same program.
 //
 // For each plug-in (the registry store, then the file store) the program
-// adds kAccounts accounts with MUMUserAddEx and prints the time of each half
-// (equal halves mean the adding time grows linearly), then measures:
+// adds the accounts with MUMUserAddEx and prints the time of each half and
+// their ratio (equal halves mean the adding time grows linearly) and the time
+// to read the whole store again (MUMReload), then measures:
 //   direct hit      MUMUserFindEx("user4321")       vs MUMUserFind("user4321")
 //   sub-address     MUMUserFindEx("list17-request")  (the list is found after the
 //                   full name misses: two plug-in lookups)
@@ -82,8 +83,17 @@ class Store {
       }
       halves[half] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    std::printf("%s: added %d accounts with MUMUserAddEx in %.2f s (first half %.2f s, second half %.2f s)\n",
-                plugin.label, count, halves[0] + halves[1], halves[0], halves[1]);
+    // Adding grows linearly when each add costs the same whatever the store
+    // holds: the second half then takes as long as the first (ratio ~1.0).
+    std::printf(
+        "%s: added %d accounts with MUMUserAddEx in %.2f s (first half %.2f s, second half %.2f s, "
+        "second/first %.2f)\n",
+        plugin.label, count, halves[0] + halves[1], halves[0], halves[1], halves[0] > 0 ? halves[1] / halves[0] : 0.0);
+    // Reading the whole store again (another process's changes are seen this way).
+    const auto reload_start = std::chrono::steady_clock::now();
+    if (MUMReload() != 0) return;
+    std::printf("%s: read the %d accounts again with MUMReload in %.2f s\n", plugin.label, count,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - reload_start).count());
     std::fflush(stdout);
     ready_ = true;
   }

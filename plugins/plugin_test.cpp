@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "test_support.h"
 #include "vex/codes.h"
@@ -332,6 +334,117 @@ TEST_P(PlugInTest, EverythingIsFoundAgainAfterARestart) {
   MUMId carol = 0;
   ASSERT_EQ(MUMUserAdd("carol", domain_, nullptr, 0, &carol), 0);
   EXPECT_GT(carol, list_);
+}
+
+// Names stay findable, and free again, through every change that adds or
+// removes a record: deletes by name and by ID, re-adds in another case,
+// aliases added and removed, an alias of a deleted account.
+TEST_P(PlugInTest, NamesFollowAddsDeletesAndAliases) {
+  AddDomainWithUsers();
+  enum Op { kAdd, kDelByName, kDelById, kAliasAdd, kAliasDel, kFind };
+  struct Step {
+    Op op;
+    const char *name;
+    const char *alias;  // kAliasAdd/kAliasDel: the alias; kDelById: the name whose ID is deleted
+    int code;
+    MUMType type;  // kFind: the type found
+  };
+  const Step steps[] = {
+      {kAdd, "Dave", nullptr, 0, 0},
+      {kFind, "DAVE", nullptr, 0, 2},
+      {kDelByName, "dAVE", nullptr, 0, 0},
+      {kFind, "dave", nullptr, kMUMAccountNotFound, 0},
+      {kAdd, "DAVE", nullptr, 0, 0},  // the name is free again, in any case
+      {kFind, "Dave", nullptr, 0, 2},
+      {kAdd, "dave", nullptr, kMUMAccountExists, 0},
+      {kAliasAdd, "dave", "DV", 0, 0},
+      {kFind, "dv", nullptr, 0, 1},
+      {kAdd, "Dv", nullptr, kMUMAccountExists, 0},
+      {kAliasDel, "DAVE", "dv", 0, 0},  // the pure alias goes with its last owner
+      {kFind, "DV", nullptr, kMUMAccountNotFound, 0},
+      {kAdd, "dv", nullptr, 0, 0},
+      {kFind, "dv", nullptr, 0, 2},
+      {kAdd, "erin", nullptr, 0, 0},
+      {kDelById, nullptr, "ERIN", 0, 0},
+      {kAliasAdd, "erin", "er", kMUMAccountNotFound, 0},  // an alias of a deleted account
+      {kFind, "er", nullptr, kMUMAccountNotFound, 0},
+      {kAliasAdd, "alice", "al", 0, 0},
+      {kDelByName, "AL", nullptr, 0, 0},  // the alias record itself
+      {kAdd, "Al", nullptr, 0, 0},
+      {kFind, "al", nullptr, 0, 2},
+      {kFind, "alice", nullptr, 0, 3},  // still marked as holding an alias
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    const Step &s = steps[i];
+    SCOPED_TRACE(i);
+    const std::string block = Block({"Type=2"});
+    MUMType type = 0;
+    MUMId id = 0;
+    switch (s.op) {
+      case kAdd:
+        EXPECT_EQ(MUMUserAdd(s.name, domain_, block.data(), static_cast<int>(block.size()), nullptr), s.code);
+        break;
+      case kDelByName:
+        EXPECT_EQ(MUMUserDelByName(s.name, domain_), s.code);
+        break;
+      case kDelById:
+        ASSERT_EQ(MUMUserFind(s.alias, domain_, &id, nullptr), 0);
+        EXPECT_EQ(MUMUserDel(id), s.code);
+        break;
+      case kAliasAdd:
+        EXPECT_EQ(MUMUserAliasAdd(s.name, domain_, s.alias), s.code);
+        break;
+      case kAliasDel:
+        EXPECT_EQ(MUMUserAliasDel(s.name, domain_, s.alias), s.code);
+        break;
+      case kFind:
+        EXPECT_EQ(MUMUserFind(s.name, domain_, &id, &type), s.code);
+        EXPECT_EQ(type, s.type);
+        break;
+    }
+  }
+  uint32_t count = 0;
+  EXPECT_EQ(MUMGetUserCount(domain_, &count), 0);
+  EXPECT_EQ(count, 5u);  // Alice, staff, DAVE, dv, Al
+}
+
+// Records another process adds and deletes are found (or gone) here after
+// MUMReload, and their names refused or free accordingly.
+TEST_P(PlugInTest, AnotherProcessesChangesAreFoundAfterReload) {
+  AddDomainWithUsers();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    MUMId zed = 0;
+    // Zed has no block: type 0, and 1 once it holds an alias.
+    const bool ok = MUMUserAdd("Zed", domain_, nullptr, 0, &zed) == 0 && MUMUserDelByName("alice", domain_) == 0 &&
+                    MUMUserAliasAdd("zed", domain_, "z") == 0;
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(MUMReload(), 0);
+
+  struct Case {
+    const char *name;
+    int code;
+    MUMType type;
+  };
+  const Case cases[] = {{"zed", 0, 1}, {"Z", 0, 1}, {"alice", kMUMAccountNotFound, 0}, {"staff", 0, 8}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    MUMType type = 0;
+    EXPECT_EQ(MUMUserFind(c.name, domain_, nullptr, &type), c.code);
+    EXPECT_EQ(type, c.type);
+  }
+  EXPECT_EQ(MUMUserAdd("ZED", domain_, nullptr, 0, nullptr), kMUMAccountExists);
+  MUMId alice = 0;
+  ASSERT_EQ(MUMUserAdd("ALICE", domain_, nullptr, 0, &alice), 0);
+  EXPECT_NE(alice, alice_);
+  MUMId found = 0;
+  EXPECT_EQ(MUMUserFind("alice", domain_, &found, nullptr), 0);
+  EXPECT_EQ(found, alice);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothStores, PlugInTest,

@@ -2,8 +2,9 @@
 // plug-in, beside the plug-in's own MUMUserFind in the same program.
 //
 // For each plug-in (the registry store, then the file store) the program
-// adds kAccounts accounts with MUMUserAddEx and prints the time of each half
-// (equal halves mean the adding time grows linearly), then measures:
+// adds the accounts with MUMUserAddEx and prints the time of each half and
+// their ratio (equal halves mean the adding time grows linearly) and the time
+// to read the whole store again (MUMReload), then measures:
 //   direct hit      MUMUserFindEx("user4321")       vs MUMUserFind("user4321")
 //   sub-address     MUMUserFindEx("list17-request")  (the list is found after the
 //                   full name misses: two plug-in lookups)
@@ -20,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
@@ -72,8 +74,10 @@ class Store {
     const std::string mailbox = std::string("Type=2") + '\0' + '\0';
     const std::string list = std::string("Type=8") + '\0' + '\0';
     double halves[2] = {0, 0};
+    double cpu[2] = {0, 0};  // this process's own time, less moved by other load on the machine
     for (int half = 0; half < 2; ++half) {
       const auto start = std::chrono::steady_clock::now();
+      const std::clock_t cpu_start = std::clock();
       for (int i = half * count / 2; i < (half + 1) * count / 2; ++i) {
         const bool is_list = i % 1000 == 17;
         const std::string name = (is_list ? "list" : "user") + std::to_string(i);
@@ -81,9 +85,21 @@ class Store {
         if (MUMUserAddEx(name.c_str(), domain_, block.data(), static_cast<int>(block.size()), nullptr) != 0) return;
       }
       halves[half] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      cpu[half] = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
     }
-    std::printf("%s: added %d accounts with MUMUserAddEx in %.2f s (first half %.2f s, second half %.2f s)\n",
-                plugin.label, count, halves[0] + halves[1], halves[0], halves[1]);
+    // Adding grows linearly when each add costs the same whatever the store
+    // holds: the second half then takes as long as the first (ratio ~1.0).
+    std::printf(
+        "%s: added %d accounts with MUMUserAddEx in %.2f s (first half %.2f s, second half %.2f s, "
+        "second/first %.2f; CPU %.2f s and %.2f s, second/first %.2f)\n",
+        plugin.label, count, halves[0] + halves[1], halves[0], halves[1], halves[0] > 0 ? halves[1] / halves[0] : 0.0,
+        cpu[0], cpu[1], cpu[0] > 0 ? cpu[1] / cpu[0] : 0.0);
+    std::fflush(stdout);
+    // Reading the whole store again (another process's changes are seen this way).
+    const auto reload_start = std::chrono::steady_clock::now();
+    if (MUMReload() != 0) return;
+    std::printf("%s: read the %d accounts again with MUMReload in %.2f s\n", plugin.label, count,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - reload_start).count());
     std::fflush(stdout);
     ready_ = true;
   }

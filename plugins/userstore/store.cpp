@@ -15,6 +15,7 @@ std::string StoreBase() {
 
 // Store::Open - read every record; make sure the system account exists
 int Store::Open() {
+  index_.Clear();  // first: it points into the records
   records_.clear();
   opens_.clear();
   next_id_ = 1;
@@ -24,6 +25,7 @@ int Store::Open() {
     records_.clear();
     return loaded;
   }
+  for (const auto &[id, record] : records_) index_.Insert(record);
   if (Find("", 0) == nullptr) {
     const int added = Add("", 0, std::string(1, '\0'), nullptr);
     if (added != 0) return added;
@@ -41,10 +43,7 @@ const Record *Store::Get(MUMId id) const {
 // Store::Find - a record by name, or the domain's own record for ""
 const Record *Store::Find(std::string_view name, MUMId domain) const {
   if (name.empty() && domain != 0) return Domain(domain);
-  for (const auto &[id, record] : records_) {
-    if (record.domain == domain && SameName(record.name, name)) return &record;
-  }
-  return nullptr;
+  return index_.Find(domain, name);
 }
 
 // Store::Domain - a domain's record
@@ -55,8 +54,10 @@ const Record *Store::Domain(MUMId id) const {
 
 // Store::NextIn - next record of a domain after a cursor
 const Record *Store::NextIn(MUMId domain, MUMId after, MUMType mask) const {
-  for (auto it = records_.upper_bound(after); it != records_.end(); ++it) {
-    if (it->second.domain == domain && (mask == 0 || (it->second.type & mask) != 0)) return &it->second;
+  const RecordIndex::Members *members = index_.MembersOf(domain);
+  if (members == nullptr) return nullptr;
+  for (auto it = members->upper_bound(after); it != members->end(); ++it) {
+    if (mask == 0 || (it->second->type & mask) != 0) return it->second;
   }
   return nullptr;
 }
@@ -91,7 +92,8 @@ int Store::Add(std::string_view name, MUMId domain, std::string block, MUMId *ne
   if (Write(record) != 0) return kMUMStoreFailed;
   if (new_id != nullptr) *new_id = record.id;
   events_.push_back({kMUMEventAdded, record.id});
-  records_.emplace(record.id, std::move(record));
+  const auto [placed, inserted] = records_.emplace(record.id, std::move(record));
+  if (inserted) index_.Insert(placed->second);
   return 0;
 }
 
@@ -102,6 +104,7 @@ int Store::Delete(MUMId id) {
   if (record->domain == 0 && record->name.empty()) return kMUMBadName;
   if (record->domain == 0 && CountIn(id) != 0) return kMUMDomainNotEmpty;
   if (storage_->Remove(id) != 0) return kMUMStoreFailed;
+  index_.Erase(*record);
   records_.erase(id);
   std::erase_if(opens_, [id](const BlockOpen &open) { return open.id == id; });
   events_.push_back({kMUMEventDeleted, id});
@@ -134,12 +137,6 @@ int Store::SetPrivate(MUMId id, MUMId domain) {
 }
 
 // Store::CountIn - records of one domain
-uint32_t Store::CountIn(MUMId domain) const {
-  uint32_t count = 0;
-  for (const auto &[id, record] : records_) {
-    if (record.domain == domain) ++count;
-  }
-  return count;
-}
+uint32_t Store::CountIn(MUMId domain) const { return index_.CountIn(domain); }
 
 }  // namespace vex::plugin

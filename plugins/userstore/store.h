@@ -15,6 +15,7 @@
 #define VEX_MUM_PLUGIN
 #endif
 #include "vex/mum.h"
+#include "userstore/record_index.h"
 
 namespace vex::plugin {
 
@@ -101,7 +102,10 @@ struct Event {
 };
 
 // The records and their back end.  Not locked itself: the operations hold
-// the plug-in's lock around every call.
+// the plug-in's lock around every call.  Lookups by name and by domain go
+// through an index kept in step with every add and delete and rebuilt
+// whenever the back end is read again; records a second process changes are
+// seen after the next Open (MUMReload), as before.
 class Store {
  public:
   explicit Store(std::unique_ptr<Storage> storage) : storage_(std::move(storage)) {}
@@ -136,6 +140,7 @@ class Store {
 
   std::unique_ptr<Storage> storage_;
   std::map<MUMId, Record> records_;
+  RecordIndex index_;
   MUMId next_id_ = 1;
   bool opened_ = false;
   std::vector<BlockOpen> opens_;

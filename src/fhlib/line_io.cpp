@@ -75,17 +75,20 @@ inline char *FindEndingSse2(char *p, char *end, const char *limit) {
   return FindEndingScalar(p, end);
 }
 
-// EndingMaskAvx2 - one bit per CR or LF among the 32 bytes at p
+// EndingMaskAvx2 - one bit per CR or LF among the 32 bytes at p.  One
+// lookup by the low half of each byte gives the byte itself only for CR and
+// LF (a byte with its top bit set looks up 0, and every other entry differs
+// from the bytes that select it), so one compare finds both.
 __attribute__((target("avx2"))) inline uint32_t EndingMaskAvx2(const char *p) {
+  const __m256i endings = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, '\n', -1, -1, '\r', -1, 0,  //
+                                           -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, '\n', -1, -1, '\r', -1, 0);
   const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-  const __m256i hits =
-      _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r')), _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n')));
-  return static_cast<uint32_t>(_mm256_movemask_epi8(hits));
+  return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(endings, bytes), bytes)));
 }
 
 // FindEndingAvx2 - the same, 32 bytes per step (measured faster on mail's
-// short lines than two blocks a step); the SSE2 form finishes the last bytes
-// before the buffer's end.
+// lines than looking at two or four blocks a step); the SSE2 form finishes
+// the last bytes before the buffer's end.
 __attribute__((target("avx2"))) inline char *FindEndingAvx2(char *p, char *end, const char *limit) {
   while (p < end && limit - p >= 32) {
     const uint32_t mask = EndingMaskAvx2(p);

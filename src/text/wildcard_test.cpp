@@ -181,23 +181,26 @@ TEST(WildCardMatch, OnlyTheLastStarIsRetriedAndItemsAreTriedInOrder) {
   check(cases, std::size(cases));
 }
 
+// A case whose texts are built at run time.
+struct BuiltCase {
+  std::string text;
+  std::string pattern;
+  int ignore_case;
+  int result;
+};
+
 TEST(WildCardMatch, PatternsLongerThanTheWorkingLine) {
   // Longer than any working copy of the pattern would hold.
   const std::string as(20000, 'a');
   const std::string upper(20000, 'A');
-  struct Case {
-    std::string text;
-    std::string pattern;
-    int ignore_case;
-    int result;
-  } cases[] = {
+  const BuiltCase cases[] = {
       {as + "b", upper + "*", kFold, 1},
       {as + "b", upper + "c", kFold, 0},
       {as + "b", upper + "B", kExact, 0},
       {as, "*" + as, kExact, 1},
       {as, "[" + as, kFold, 0},
   };
-  for (const Case& c : cases) {
+  for (const BuiltCase& c : cases) {
     SCOPED_TRACE(c.pattern.substr(0, 3) + "... fold " + std::to_string(c.ignore_case));
     EXPECT_EQ(WildCardMatchEx(c.text.c_str(), c.pattern.c_str(), c.ignore_case, nullptr, nullptr), c.result);
   }
@@ -276,12 +279,7 @@ Answers both_paths(const char* text, const char* pattern, int ignore_case) {
 
 TEST(WildCardPaths, HeadsAndTailsOfEveryShape) {
   const std::string long_tail(70, 'x');
-  struct Case {
-    std::string text;
-    std::string pattern;
-    int ignore_case;
-    int result;
-  } cases[] = {
+  const BuiltCase cases[] = {
       // Head and tail must not overlap in the text.
       {"aba", "ab*ba", kExact, 0},
       {"abba", "ab*ba", kExact, 1},
@@ -316,7 +314,7 @@ TEST(WildCardPaths, HeadsAndTailsOfEveryShape) {
       {"a*b", "a\\*b", kExact, 1},
       {"axb", "a\\*b", kExact, 0},
   };
-  for (const Case& c : cases) {
+  for (const BuiltCase& c : cases) {
     SCOPED_TRACE("text '" + c.text + "' pattern '" + c.pattern + "' fold " + std::to_string(c.ignore_case));
     const Answers answers = both_paths(c.text.c_str(), c.pattern.c_str(), c.ignore_case);
     EXPECT_EQ(answers.full, c.result);

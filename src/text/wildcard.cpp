@@ -297,6 +297,8 @@ bool locale_folds_as_fixed_table() { return false; }
 
 // ---- Head and tail, 16 bytes at a time ----
 
+// The smallest page x86_64 maps: a load that stays inside one such page
+// reads only memory the string's own page makes readable.
 constexpr uintptr_t kPage = 4096;
 
 // load16 - the 16 bytes at p, which lies inside a NUL-terminated text.  The

@@ -5,13 +5,15 @@
 // bytes, lines, messages or commands), so the throughput ratio is the
 // baseline's time per iteration over ours: 1.0 means as fast as the
 // baseline, 2.0 twice as fast.  Runs are named as Google Benchmark names
-// them (with their arguments, e.g. "BM_FHReadFileCR/4000").
+// them (with their arguments, e.g. "BM_FHReadFileCR/4000").  With
+// --benchmark_repetitions the ratio is that of the medians.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,8 +35,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        times_[run.benchmark_name()] = real_time_ ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
+      if (run.error_occurred) continue;
+      const double time = real_time_ ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
+      if (run.run_type == Run::RT_Iteration) {
+        // With --benchmark_repetitions the median below replaces these.
+        if (medians_.count(run.benchmark_name()) == 0) times_[run.benchmark_name()] = time;
+      } else if (run.aggregate_name == "median") {
+        times_[run.run_name.str()] = time;
+        medians_.insert(run.run_name.str());
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -54,6 +62,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::vector<Pair> pairs_;
   bool real_time_;
   std::map<std::string, double> times_;
+  std::set<std::string> medians_;  // runs whose time is the median of repetitions
 };
 
 }  // namespace vex::bench

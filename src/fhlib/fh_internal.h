@@ -41,7 +41,9 @@ inline FileHandleEntry *LiveEntry(const FileHandleEntry *Handle) {
   if (address < first) return nullptr;
   const uintptr_t offset = address - first;
   if (offset >= sizeof(Handles) || offset % sizeof(FileHandleEntry) != 0) return nullptr;
-  FileHandleEntry *entry = &Handles[offset / sizeof(FileHandleEntry)];
+  // The handle is the entry itself once it is known to point at one: no
+  // division to find its index.
+  auto *entry = reinterpret_cast<FileHandleEntry *>(reinterpret_cast<char *>(Handles) + offset);
   return __atomic_load_n(&entry->InUse, __ATOMIC_ACQUIRE) != 0 ? entry : nullptr;
 }
 

@@ -10,7 +10,13 @@
 // handed out ends where its first ending byte was zeroed; the next call
 // puts that byte back first, so the buffer mirrors the file again before the
 // next line is sought (a seek inside the buffer relies on that).  The search
-// starts at the position and never goes back over text already returned.
+// starts at the position and never goes back over text already returned, nor
+// over the start of an unfinished line that a refill moved to the front.
+//
+// Reading a line is split in two: ReadLineWith, inlined into one function per
+// instruction set, takes a line that is already in the buffer (nearly every
+// call); ReadLineSlow handles the rest (the first call, refills, pieces, the
+// end of the file, a record that was written to).
 #include <cstdlib>
 #include <cstring>
 
@@ -69,15 +75,23 @@ inline char *FindEndingSse2(char *p, char *end, const char *limit) {
   return FindEndingScalar(p, end);
 }
 
-// FindEndingAvx2 - the same, 32 bytes per step; the SSE2 form finishes the
-// last bytes before the buffer's end.
-__attribute__((target("avx2"))) char *FindEndingAvx2(char *p, char *end, const char *limit) {
-  const __m256i cr = _mm256_set1_epi8('\r');
-  const __m256i lf = _mm256_set1_epi8('\n');
+// EndingMaskAvx2 - one bit per CR or LF among the 32 bytes at p.  One
+// lookup by the low half of each byte gives the byte itself only for CR and
+// LF (a byte with its top bit set looks up 0, and every other entry differs
+// from the bytes that select it), so one compare finds both.
+__attribute__((target("avx2"))) inline uint32_t EndingMaskAvx2(const char *p) {
+  const __m256i endings = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, '\n', -1, -1, '\r', -1, 0,  //
+                                           -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, '\n', -1, -1, '\r', -1, 0);
+  const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+  return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(endings, bytes), bytes)));
+}
+
+// FindEndingAvx2 - the same, 32 bytes per step (measured faster on mail's
+// lines than looking at two or four blocks a step); the SSE2 form finishes
+// the last bytes before the buffer's end.
+__attribute__((target("avx2"))) inline char *FindEndingAvx2(char *p, char *end, const char *limit) {
   while (p < end && limit - p >= 32) {
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-    const auto mask = static_cast<unsigned>(
-        _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, cr), _mm256_cmpeq_epi8(bytes, lf))));
+    const uint32_t mask = EndingMaskAvx2(p);
     if (mask != 0) {
       char *hit = p + __builtin_ctz(mask);
       return hit < end ? hit : end;
@@ -87,12 +101,20 @@ __attribute__((target("avx2"))) char *FindEndingAvx2(char *p, char *end, const c
   return FindEndingSse2(p, end, limit);
 }
 
+// FindEndingAvx2Call - FindEndingAvx2 for callers compiled without AVX2
+__attribute__((target("avx2"))) char *FindEndingAvx2Call(char *p, char *end, const char *limit) {
+  return FindEndingAvx2(p, end, limit);
+}
+
+// FindEndingScalarIn - FindEndingScalar with the vector forms' arguments
+inline char *FindEndingScalarIn(char *p, char *end, const char *) { return FindEndingScalar(p, end); }
+
 // FindEnding - first CR or LF in [p, end), or end, by the form the processor
 // and VEX_SCALAR allow.
 inline char *FindEnding(char *p, char *end, const char *limit) {
   switch (vex::text::simd_level()) {
     case vex::text::SimdLevel::kAvx2:
-      return FindEndingAvx2(p, end, limit);
+      return FindEndingAvx2Call(p, end, limit);
     case vex::text::SimdLevel::kSse2:
       return FindEndingSse2(p, end, limit);
     case vex::text::SimdLevel::kScalar:
@@ -217,19 +239,25 @@ size_t BufferedLength(FileCR *Record) {
   return length;
 }
 
-// ReadLine - the next line of a bound record whose buffer is open
-int ReadLine(FileCR *Record, char **Line) {
+namespace {
+
+// ReadLineSlow - ReadLine when the buffer holds no line the fast path could
+// take.  restored: the fast path has already put the last line's ending back
+// and found no ending in what follows the position.
+[[gnu::noinline]] int ReadLineSlow(FileCR *Record, char **Line, bool restored) {
   char *const buffer = Record->Buffer;
   const uint32_t size = Record->BufferSize;
   // A record holding lines to write keeps Pending for them; reading it
   // measures the text instead.
   const bool reading = Record->Dirty == 0;
-  Carry carry = RestoreLineEndFor(Record);
+  Carry carry = restored ? Carry::kNone : RestoreLineEndFor(Record);
   char *end = reading ? buffer + Record->Pending : Record->Position + std::strlen(Record->Position);
+  // Bytes before 'from' hold no line ending: the search resumes there.
+  char *from = restored ? end : Record->Position;
 
   for (;;) {
     char *start = Record->Position;
-    char *stop = FindEnding(start, end, buffer + size);
+    char *stop = FindEnding(from, end, buffer + size);
     if (stop != end) return TakeLine(Record, start, stop, end, Line);
 
     // No complete line left: keep the unfinished one and refill after it.
@@ -260,6 +288,7 @@ int ReadLine(FileCR *Record, char **Line) {
         // Look again from after the skipped bytes; a line that does not end
         // in what is left is refilled, so pieces keep their full length.
         Record->Position = buffer + skip;
+        from = Record->Position;
         if (skip == length && after_piece && skip == 1) {
           // The skipped byte may be the first of a pair the next refill completes.
           carry = buffer[0] == '\r' ? Carry::kLoneCr : Carry::kLoneLf;
@@ -276,8 +305,9 @@ int ReadLine(FileCR *Record, char **Line) {
       Mark(Record, end, wanted == 0 ? kMarkPiece : kMarkNone);
       return kOk;
     }
+    // The unfinished line moved to the front was searched before the refill.
     start = Record->Position;
-    stop = FindEnding(start, end, buffer + size);
+    stop = FindEnding(buffer + remaining, end, buffer + size);
     if (stop != end) return TakeLine(Record, start, stop, end, Line);
     // A line longer than the buffer comes in pieces; an ending right after a
     // piece belongs to it.
@@ -286,6 +316,47 @@ int ReadLine(FileCR *Record, char **Line) {
     Mark(Record, end, kMarkPiece);
     return kOk;
   }
+}
+
+// ReadLineWith - the fast path: a reading record whose last line is followed
+// by more text, in which Find meets the next line ending.  The last line's
+// ending is put back here as RestoreLineEndFor does it; with text after the
+// position there is nothing for a refill to carry.
+template <char *(*Find)(char *, char *, const char *)>
+[[gnu::always_inline]] inline int ReadLineWith(FileCR *Record, char **Line) {
+  char *const buffer = Record->Buffer;
+  char *const position = Record->Position;
+  char *const end = buffer + Record->Pending;
+  if (Record->Dirty != 0 || position <= buffer || position >= end) return ReadLineSlow(Record, Line, false);
+  if (position[-1] == '\0') {
+    position[-1] = *position == '\r' ? '\r' : '\n';
+  } else if (position - buffer >= 2 && position[-2] == '\0') {
+    position[-2] = position[-1] == '\n' ? '\r' : '\n';
+  }
+  char *const stop = Find(position, end, buffer + Record->BufferSize);
+  if (stop == end) return ReadLineSlow(Record, Line, true);
+  return TakeLine(Record, position, stop, end, Line);
+}
+
+// ReadLineAvx2 - the fast path with the AVX2 search inlined (flatten: the
+// search cannot be inlined into the generic ReadLineWith on its own)
+__attribute__((target("avx2"), flatten)) int ReadLineAvx2(FileCR *Record, char **Line) {
+  return ReadLineWith<FindEndingAvx2>(Record, Line);
+}
+
+}  // namespace
+
+// ReadLine - the next line of a bound record whose buffer is open
+int ReadLine(FileCR *Record, char **Line) {
+  switch (vex::text::simd_level()) {
+    case vex::text::SimdLevel::kAvx2:
+      return ReadLineAvx2(Record, Line);
+    case vex::text::SimdLevel::kSse2:
+      return ReadLineWith<FindEndingSse2>(Record, Line);
+    case vex::text::SimdLevel::kScalar:
+      break;
+  }
+  return ReadLineWith<FindEndingScalarIn>(Record, Line);
 }
 
 }  // namespace vex::fh

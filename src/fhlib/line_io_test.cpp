@@ -361,7 +361,7 @@ TEST(LineReader, AgreesWithTheModelOnEveryShortFile) {
 // The vector searches for line endings give what the scalar one gives:
 // random files of long and short lines with every kind of ending (and NULs)
 // near the 16- and 32-byte block edges, read with buffers from the smallest
-// to a few KiB.
+// to a few KiB.  Every path must also agree with the model.
 TEST(LineReader, EveryPathReadsTheSameLines) {
   ScratchDir dir;
   const std::string path = dir / "paths.txt";
@@ -373,7 +373,12 @@ TEST(LineReader, EveryPathReadsTheSameLines) {
     for (int i = 0; i < lines; ++i) {
       // Lengths around the block sizes, now and then a long one.
       const int length = rng() % 8 == 0 ? static_cast<int>(rng() % 500) : static_cast<int>(rng() % 70);
-      for (int j = 0; j < length; ++j) text.push_back(static_cast<char>('a' + rng() % 26));
+      // Letters, and in every third file any byte at all: the vector
+      // searches must tell CR and LF from every other value.
+      const bool any_byte = file % 3 == 0;
+      for (int j = 0; j < length; ++j) {
+        text.push_back(static_cast<char>(any_byte ? rng() % 256 : 'a' + rng() % 26));
+      }
       const int ending = static_cast<int>(rng() % 4);
       for (int j = 0; j <= ending % 2; ++j) text.push_back(endings[rng() % 3]);
     }
@@ -383,6 +388,7 @@ TEST(LineReader, EveryPathReadsTheSameLines) {
       vex::text::force_simd_level(vex::text::SimdLevel::kScalar);
       int scalar_last = 0;
       const Lines scalar = ReadAllFH(path, size, &scalar_last);
+      EXPECT_EQ(scalar, ModelLines(text, size - 2));
       for (auto level : {vex::text::SimdLevel::kSse2, vex::text::SimdLevel::kAvx2}) {
         SCOPED_TRACE(static_cast<int>(vex::text::force_simd_level(level)));
         int last = 0;

@@ -1,10 +1,14 @@
 // wildcard_test.cpp - the wildcard pattern language.
 #include <fnmatch.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
+#include "text/simd.h"
 #include "vex/text.h"
 
 namespace {
@@ -177,23 +181,26 @@ TEST(WildCardMatch, OnlyTheLastStarIsRetriedAndItemsAreTriedInOrder) {
   check(cases, std::size(cases));
 }
 
+// A case whose texts are built at run time.
+struct BuiltCase {
+  std::string text;
+  std::string pattern;
+  int ignore_case;
+  int result;
+};
+
 TEST(WildCardMatch, PatternsLongerThanTheWorkingLine) {
   // Longer than any working copy of the pattern would hold.
   const std::string as(20000, 'a');
   const std::string upper(20000, 'A');
-  struct Case {
-    std::string text;
-    std::string pattern;
-    int ignore_case;
-    int result;
-  } cases[] = {
+  const BuiltCase cases[] = {
       {as + "b", upper + "*", kFold, 1},
       {as + "b", upper + "c", kFold, 0},
       {as + "b", upper + "B", kExact, 0},
       {as, "*" + as, kExact, 1},
       {as, "[" + as, kFold, 0},
   };
-  for (const Case& c : cases) {
+  for (const BuiltCase& c : cases) {
     SCOPED_TRACE(c.pattern.substr(0, 3) + "... fold " + std::to_string(c.ignore_case));
     EXPECT_EQ(WildCardMatchEx(c.text.c_str(), c.pattern.c_str(), c.ignore_case, nullptr, nullptr), c.result);
   }
@@ -250,6 +257,155 @@ TEST(WildCardMatchEx, ReportsWhereTheAttemptBeganAndTheTrailingStar) {
     EXPECT_EQ(WildCardMatchEx(c.text, c.pattern, kFold, &first, &star), c.result);
     EXPECT_EQ(first ? first - c.text : kNone, c.first);
     EXPECT_EQ(star ? star - c.text : kNone, c.star);
+  }
+}
+
+// The fast path for patterns of literals, "?" and "*" against the full
+// matcher (VEX_SCALAR's path), which stays the reference.
+
+// Answers - one match on the full matcher and on the fast path
+struct Answers {
+  int full;
+  int fast;
+};
+
+Answers both_paths(const char* text, const char* pattern, int ignore_case) {
+  vex::text::force_simd_level(vex::text::SimdLevel::kScalar);
+  const int full = WildCardMatchEx(text, pattern, ignore_case, nullptr, nullptr);
+  vex::text::force_simd_level(vex::text::supported_simd_level());
+  const int fast = WildCardMatchEx(text, pattern, ignore_case, nullptr, nullptr);
+  return {full, fast};
+}
+
+TEST(WildCardPaths, HeadsAndTailsOfEveryShape) {
+  const std::string long_tail(70, 'x');
+  const BuiltCase cases[] = {
+      // Head and tail must not overlap in the text.
+      {"aba", "ab*ba", kExact, 0},
+      {"abba", "ab*ba", kExact, 1},
+      {"ababa", "aba*aba", kExact, 0},
+      {"abaaba", "aba*aba", kExact, 1},
+      {"mx1.eu.example.com", "mx?.*.example.com", kFold, 1},
+      {"mx1.example.com", "mx?.*.example.com", kFold, 0},
+      {"MX1.EU.EXAMPLE.COM", "mx?.*.example.com", kExact, 0},
+      // Question marks in the tail, stars only, nothing but a head.
+      {"host.example.com", "*.ex?mple.c?m", kFold, 1},
+      {"host.example.co", "*.ex?mple.c?m", kFold, 0},
+      {"", "***", kFold, 1},
+      {"abc", "a**", kFold, 1},
+      {"a", "a*b", kFold, 0},
+      {"Smtp.Example.Com", "smtp.example.com", kFold, 1},
+      {"smtp.example.com.", "smtp.example.com", kFold, 0},
+      {"smtp.example.co", "smtp.example.com", kFold, 0},
+      // Tails of 16 bytes and more are compared block by block.
+      {"x.abcdefghijklmnop", "*.abcdefghijklmnop", kFold, 1},
+      {"x.abcdefghijklmnoq", "*.abcdefghijklmnop", kFold, 0},
+      {"y" + long_tail, "*" + long_tail, kExact, 1},
+      {"y" + long_tail + "z", "*" + long_tail, kExact, 0},
+      // Only A to Z fold; other bytes compare as they are.
+      {"\xe4.example", "*\xc4.example", kFold, 0},
+      {"\xc4.example", "*\xc4.example", kFold, 1},
+      {"@[`{.example", "*@[`{.example", kFold, 0},  // "[" starts a list here
+      {"@.example", "*`.example", kFold, 0},
+      // Several star runs, lists and escapes after the head.
+      {"a.b.net", "*.*.net", kFold, 1},
+      {"b.net", "*.*.net", kFold, 0},
+      {"mail.example", "m*[a-c]*.example", kFold, 1},
+      {"a*b", "a\\*b", kExact, 1},
+      {"axb", "a\\*b", kExact, 0},
+  };
+  for (const BuiltCase& c : cases) {
+    SCOPED_TRACE("text '" + c.text + "' pattern '" + c.pattern + "' fold " + std::to_string(c.ignore_case));
+    const Answers answers = both_paths(c.text.c_str(), c.pattern.c_str(), c.ignore_case);
+    EXPECT_EQ(answers.full, c.result);
+    EXPECT_EQ(answers.fast, c.result);
+  }
+}
+
+TEST(WildCardPaths, FastPathAgreesWithTheFullMatcherOnRandomPatterns) {
+  std::mt19937 random(1717);
+  // Mostly literals, stars and question marks; now and then a byte only the
+  // full matcher reads, or one outside ASCII.
+  const std::string pattern_bytes = "aAbB.-xX*?*?";
+  const std::string rare_bytes = "[]()\\,\"\xc4\xe4";
+  const std::string text_bytes = "aAbB.-xX\xc4\xe4";
+  auto pick = [&](const std::string& from) { return from[random() % from.size()]; };
+  for (int round = 0; round < 20000; ++round) {
+    std::string pattern;
+    const size_t pattern_length = random() % 8 == 0 ? random() % 90 : random() % 12;
+    for (size_t i = 0; i < pattern_length; ++i) pattern.push_back(random() % 40 == 0 ? pick(rare_bytes) : pick(pattern_bytes));
+    // Half the texts are drawn from the pattern, so that many match.
+    std::string text;
+    if (random() % 2 == 0) {
+      for (char c : pattern) {
+        if (c == '*') {
+          for (size_t n = random() % 4; n > 0; --n) text.push_back(pick(text_bytes));
+        } else if (c == '?') {
+          text.push_back(pick(text_bytes));
+        } else if (random() % 30 != 0) {
+          text.push_back(random() % 2 == 0 ? c : static_cast<char>(downCaseArray[static_cast<unsigned char>(c)]));
+        }
+      }
+    } else {
+      for (size_t n = random() % 20; n > 0; --n) text.push_back(pick(text_bytes));
+    }
+    for (int ignore_case : {kExact, kFold}) {
+      const Answers answers = both_paths(text.c_str(), pattern.c_str(), ignore_case);
+      ASSERT_EQ(answers.fast, answers.full)
+          << "text '" << text << "' pattern '" << pattern << "' fold " << ignore_case;
+    }
+  }
+}
+
+// A page the test can read followed by one it cannot: texts and patterns
+// that end at the boundary show that the 16-byte reads stay on the pages
+// the strings reach.
+class GuardedPage {
+ public:
+  GuardedPage() {
+    size_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* map = mmap(nullptr, 2 * size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) return;
+    base_ = static_cast<char*>(map);
+    if (mprotect(base_ + size_, size_, PROT_NONE) != 0) {
+      munmap(base_, 2 * size_);
+      base_ = nullptr;
+    }
+  }
+  ~GuardedPage() {
+    if (base_ != nullptr) munmap(base_, 2 * size_);
+  }
+  bool ready() const { return base_ != nullptr; }
+  // s copied so that its terminator is the last readable byte, less back bytes
+  const char* at_end(const std::string& s, size_t back) {
+    char* start = base_ + size_ - s.size() - 1 - back;
+    std::memcpy(start, s.c_str(), s.size() + 1);
+    return start;
+  }
+ private:
+  size_t size_ = 0;
+  char* base_ = nullptr;
+};
+
+TEST(WildCardPaths, ReadsNoPageTheStringsDoNotReach) {
+  GuardedPage text_page;
+  GuardedPage pattern_page;
+  ASSERT_TRUE(text_page.ready() && pattern_page.ready());
+  const char* const patterns[] = {"*.example.com", "mx?.*.example.com", "*", "a*", "*.abcdefghijklmnopqrstu", "*A?",
+                                  "host.example.com", "*.*.com"};
+  const char* const texts[] = {"", "a", "host.example.com", "mx1.eu.example.com", "x.abcdefghijklmnopqrstu", "aBc"};
+  for (const char* pattern_text : patterns) {
+    for (const char* text_text : texts) {
+      for (size_t back : {0, 1, 7, 15, 16, 17}) {
+        SCOPED_TRACE(std::string(text_text) + " / " + pattern_text + " back " + std::to_string(back));
+        const char* text = text_page.at_end(text_text, back);
+        const char* pattern = pattern_page.at_end(pattern_text, back);
+        for (int ignore_case : {kExact, kFold}) {
+          const Answers answers = both_paths(text, pattern, ignore_case);
+          EXPECT_EQ(answers.fast, answers.full);
+        }
+      }
+    }
   }
 }
 

@@ -145,8 +145,7 @@ size_t next_candidate(std::string_view element, size_t from, char letter) {
 
 // apply_rule - one rule over text[0, limit); true when text changed.
 bool apply_rule(char* text, size_t length, size_t limit, const char* open, const char* close, int count,
-                const char* const* names, const char* value, int value_length, int mode,
-                const std::vector<size_t>* lts, size_t* cut) {
+                const char* const* names, const char* value, int value_length, int mode, RuleRun* run) {
   const std::string_view all(text, length);
   if (limit > all.size()) limit = all.size();
   const std::string_view scope = all.substr(0, limit);
@@ -154,7 +153,19 @@ bool apply_rule(char* text, size_t length, size_t limit, const char* open, const
   const std::string_view closing = close != nullptr ? std::string_view(close) : std::string_view(">");
   const std::string_view wanted = value != nullptr ? std::string_view(value) : std::string_view();
   const size_t compare = value_length < 0 ? wanted.size() : static_cast<size_t>(value_length);
-  Openings openings(scope, opening, lts);
+  Openings openings(scope, opening, run != nullptr ? run->lts : nullptr);
+  const std::vector<Span>* recheck = run != nullptr ? run->recheck : nullptr;
+  size_t next_recheck = 0;
+  // note - logs an offending element or a cut; a failed append leaves the
+  // log incomplete, which the caller then no longer trusts.
+  auto note = [run](size_t from, size_t to) {
+    if (run == nullptr || run->log == nullptr || run->log_failed) return;
+    try {
+      run->log->push_back(Span{from, to});
+    } catch (...) {
+      run->log_failed = true;
+    }
+  };
   // The rule's names, measured once.
   constexpr int kMostNames = 16;
   std::string_view name_views[kMostNames];
@@ -176,6 +187,17 @@ bool apply_rule(char* text, size_t length, size_t limit, const char* open, const
     // limit: nothing after "<plaintext" is read or changed.
     const size_t close_at = find_nocase(scope, closing, start + opening.size());
     const size_t inner_end = close_at == std::string_view::npos ? scope.size() : close_at;
+    if (recheck != nullptr && close_at != std::string_view::npos) {
+      // An element that meets nothing changed since the rule last ran reads
+      // the same and did not offend then.  Elements come in increasing
+      // order, so the stretches are walked once.
+      const size_t element_end = close_at + closing.size();
+      while (next_recheck < recheck->size() && (*recheck)[next_recheck].to <= start) ++next_recheck;
+      if (next_recheck == recheck->size() || (*recheck)[next_recheck].from >= element_end) {
+        start = openings.next(start + 1);
+        continue;
+      }
+    }
     const std::string_view element = scope.substr(0, inner_end);
     bool offends = count <= 0 || names == nullptr;
     // Every attribute name of the rule is tried at every position that
@@ -211,10 +233,12 @@ bool apply_rule(char* text, size_t length, size_t limit, const char* open, const
     }
     if (close_at == std::string_view::npos) {
       text[start] = '\0';  // an executable element left open: the rest goes
-      if (cut != nullptr) *cut = start;
+      note(start, length);
+      if (run != nullptr) run->cut = start;
       return true;
     }
     const size_t element_end = close_at + closing.size();
+    note(start, element_end);
     if (mode == 0) {
       blank(text, start, element_end);
       changed = true;
@@ -236,6 +260,31 @@ struct LessThans {
     return &by_letter[lower(opening[1]) - 'a'];
   }
 };
+
+// changes_since - the stretches logged from entry from on, sorted and
+// merged into recheck; false when there are none.  A failed allocation sets
+// failed (the caller then reads everything).
+bool changes_since(const std::vector<Span>& log, size_t from, std::vector<Span>& recheck, bool& failed) {
+  recheck.clear();
+  if (from >= log.size()) return false;
+  try {
+    recheck.assign(log.begin() + static_cast<std::ptrdiff_t>(from), log.end());
+  } catch (...) {
+    failed = true;
+    return true;
+  }
+  std::sort(recheck.begin(), recheck.end(), [](const Span& a, const Span& b) { return a.from < b.from; });
+  size_t kept = 0;
+  for (const Span& s : recheck) {
+    if (kept > 0 && s.from <= recheck[kept - 1].to) {
+      recheck[kept - 1].to = std::max(recheck[kept - 1].to, s.to);
+    } else {
+      recheck[kept++] = s;
+    }
+  }
+  recheck.resize(kept);
+  return true;
+}
 
 // strip_fixed_rules - every fixed rule until none changes anything.
 size_t strip_fixed_rules(char* text, size_t length) {
@@ -267,18 +316,36 @@ size_t strip_fixed_rules(char* text, size_t length) {
   } else {
     limit = find_nocase(std::string_view(text, length), "<plaintext");
   }
-  for (bool changed = true; changed;) {
+  // Every rule runs over the whole text once.  A repeat reads only the
+  // elements that meet a place changed (or an element found offending)
+  // since that rule last ran: any other element reads as it did then, when
+  // it did not offend.  The result is that of repeating every rule over the
+  // whole text.
+  std::vector<Span> log;
+  std::vector<Span> recheck;
+  size_t since[std::size(kRules)] = {};
+  bool first = true;
+  bool log_failed = !noted;
+  for (bool changed = true; changed; first = false) {
     changed = false;
-    for (const Rule& r : kRules) {
-      size_t cut = length;
-      if (!apply_rule(text, length, limit == std::string_view::npos ? length : limit, r.open, r.close, r.count,
-                      r.names, r.value, r.value_length, r.mode, noted ? lts.of(r.open) : nullptr, &cut)) {
-        continue;
+    for (size_t i = 0; i < std::size(kRules); ++i) {
+      const Rule& r = kRules[i];
+      RuleRun run;
+      run.lts = noted ? lts.of(r.open) : nullptr;
+      run.log = &log;
+      if (!first && !log_failed) {
+        if (!changes_since(log, since[i], recheck, log_failed)) continue;
+        if (!log_failed) run.recheck = &recheck;
       }
+      since[i] = log.size();
+      const bool rule_changed = apply_rule(text, length, limit == std::string_view::npos ? length : limit, r.open,
+                                           r.close, r.count, r.names, r.value, r.value_length, r.mode, &run);
+      log_failed |= run.log_failed;
+      if (!rule_changed) continue;
       changed = true;
       // A rule that cut the text short moves the limit.
-      if (cut < length) {
-        length = cut;
+      if (run.cut < length) {
+        length = run.cut;
         if (limit != std::string_view::npos && limit >= length) limit = std::string_view::npos;
       }
     }
@@ -295,8 +362,8 @@ int StripExecutableHTMLTag(char* text, const char* limit, const char* open, cons
   const size_t length = strlen(text);
   size_t end = length;
   if (limit != nullptr && limit >= text && limit < text + length) end = static_cast<size_t>(limit - text);
-  const bool changed = vex::html::apply_rule(text, length, end, open, close, count, names, value, valueLength, mode,
-                                             nullptr, nullptr);
+  const bool changed =
+      vex::html::apply_rule(text, length, end, open, close, count, names, value, valueLength, mode, nullptr);
   return changed ? 1 : 0;
 }
 

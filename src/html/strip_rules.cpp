@@ -4,13 +4,16 @@
 // applets, embedded objects, script styles and links, refresh headers and
 // the event handlers of anchors, images and the body.  They match text, not
 // tags; allowlist.cpp then reads the result as a browser does.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "html/html_internal.h"
 #include "html/sanitize.h"
+#include "text/simd.h"
 #include "vex/html.h"
 
 namespace vex::html {
@@ -131,17 +134,34 @@ class Openings {
   size_t index_ = 0;
 };
 
-// next_candidate - the next position from from where an attribute name may
-// start: any position, or with letter set only one holding that letter in
-// either case.
-size_t next_candidate(std::string_view element, size_t from, char letter) {
-  if (letter == 0 || from >= element.size()) return from;
-  const size_t n = element.size() - from;
-  const void* low = memchr(element.data() + from, letter, n);
-  const void* up = memchr(element.data() + from, letter - ('a' - 'A'), n);
-  const char* hit = static_cast<const char*>(low == nullptr ? up : (up == nullptr || low < up ? low : up));
-  return hit == nullptr ? element.size() : static_cast<size_t>(hit - element.data());
-}
+// Candidates - the positions in an element where an attribute name of a
+// rule may start: any position, or with a letter set only those holding
+// that letter in either case.  Each case's next hit is kept, so every byte
+// is searched at most once per case.
+class Candidates {
+ public:
+  Candidates(std::string_view element, char letter) : element_(element), letter_(letter) {}
+
+  // The first candidate at or after from; the element's size when none.
+  size_t next(size_t from) {
+    if (letter_ == 0 || from >= element_.size()) return from;
+    if (low_ < from) low_ = find(letter_, from);
+    if (up_ < from) up_ = find(static_cast<char>(letter_ - ('a' - 'A')), from);
+    return std::min(low_, up_);
+  }
+
+ private:
+  size_t find(char c, size_t from) const {
+    const void* hit = memchr(element_.data() + from, c, element_.size() - from);
+    return hit == nullptr ? element_.size() : static_cast<size_t>(static_cast<const char*>(hit) - element_.data());
+  }
+
+  std::string_view element_;
+  char letter_;
+  size_t low_ = 0;  // the last hits, valid when at or after the next from
+  size_t up_ = 0;
+  // Both start at 0, before any from asked for (from is past the opening).
+};
 
 // apply_rule - one rule over text[0, limit); true when text changed.
 bool apply_rule(char* text, size_t length, size_t limit, const char* open, const char* close, int count,
@@ -203,8 +223,9 @@ bool apply_rule(char* text, size_t length, size_t limit, const char* open, const
     // Every attribute name of the rule is tried at every position that
     // follows white space; the order does not change what is blanked.  When
     // the names share their first letter only that letter is looked for.
-    for (size_t at = next_candidate(element, start + opening.size(), shared_first);
-         at < element.size() && !(offends && mode != 1); at = next_candidate(element, at + 1, shared_first)) {
+    Candidates candidates(element, shared_first);
+    for (size_t at = candidates.next(start + opening.size());
+         at < element.size() && !(offends && mode != 1); at = candidates.next(at + 1)) {
       if (!is_html_space(element[at - 1]) || is_html_space(element[at])) continue;
       for (int i = 0; i < count && names != nullptr; ++i) {
         const std::string_view name = name_views[i];
@@ -249,16 +270,52 @@ bool apply_rule(char* text, size_t length, size_t limit, const char* open, const
 }
 
 // LessThans - the positions of "<" in a text, one list for each letter
-// that follows it (case ignored).
-struct LessThans {
-  std::vector<size_t> by_letter[26];
+// that follows it (case ignored), for the letters wanted only.
+class LessThans {
+ public:
+  explicit LessThans(const bool (&wanted)[26]) {
+    for (int i = 0; i < 26; ++i) wanted_[i] = wanted[i];
+  }
+
+  // Notes every "<" of text[0, length) followed by a wanted letter; the byte
+  // at length must be readable (the text's NUL).  Throws std::bad_alloc.
+  void note(const char* text, size_t length) {
+    size_t from = 0;
+    if (vex::text::simd_level() != vex::text::SimdLevel::kScalar) {
+      // Tags are a few bytes apart in mail: a comparison of 16 bytes at a
+      // time costs less than a memchr call per "<".
+      const __m128i lt = _mm_set1_epi8('<');
+      for (; from + 16 <= length; from += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lt))); mask != 0;
+             mask &= mask - 1) {
+          note_at(text, from + static_cast<size_t>(__builtin_ctz(mask)));
+        }
+      }
+    }
+    for (const char* p = text + from; (p = static_cast<const char*>(memchr(p, '<', length - (p - text)))) != nullptr;
+         ++p) {
+      note_at(text, static_cast<size_t>(p - text));
+    }
+  }
 
   // The list for an opening text such as "<script", or nullptr when the
   // opening is not "<" and a letter.
   const std::vector<size_t>* of(std::string_view opening) const {
     if (opening.size() < 2 || opening[0] != '<' || !is_alpha(opening[1])) return nullptr;
-    return &by_letter[lower(opening[1]) - 'a'];
+    return &by_letter_[lower(opening[1]) - 'a'];
   }
+
+ private:
+  void note_at(const char* text, size_t at) {
+    const char c = text[at + 1];
+    if (!is_alpha(c)) return;
+    const int letter = lower(c) - 'a';
+    if (wanted_[letter]) by_letter_[letter].push_back(at);
+  }
+
+  bool wanted_[26] = {};
+  std::vector<size_t> by_letter_[26];
 };
 
 // changes_since - the stretches logged from entry from on, sorted and
@@ -288,26 +345,22 @@ bool changes_since(const std::vector<Span>& log, size_t from, std::vector<Span>&
 
 // strip_fixed_rules - every fixed rule until none changes anything.
 size_t strip_fixed_rules(char* text, size_t length) {
-  LessThans lts;
+  // Only the letters that begin a rule's opening (and "<plaintext") are
+  // noted: table cells, divisions and fonts are most of a mail's tags.
+  bool wanted[26] = {};
+  wanted['p' - 'a'] = true;
+  for (const Rule& r : kRules) wanted[lower(r.open[1]) - 'a'] = true;
+  LessThans lts(wanted);
   bool noted = false;
   try {
-    // Only the letters that begin a rule's opening (and "<plaintext") are
-    // noted: table cells, divisions and fonts are most of a mail's tags.
-    bool wanted[26] = {};
-    wanted['p' - 'a'] = true;
-    for (const Rule& r : kRules) wanted[lower(r.open[1]) - 'a'] = true;
-    for (const char* p = text; (p = static_cast<const char*>(memchr(p, '<', length - (p - text)))) != nullptr; ++p) {
-      if (is_alpha(p[1]) && wanted[lower(p[1]) - 'a']) {
-        lts.by_letter[lower(p[1]) - 'a'].push_back(static_cast<size_t>(p - text));
-      }
-    }
+    lts.note(text, length);
     noted = true;
   } catch (...) {
     // Out of memory: the rules search the text instead.
   }
   size_t limit = std::string_view::npos;
   if (noted) {
-    for (size_t at : lts.by_letter['p' - 'a']) {
+    for (size_t at : *lts.of("<p")) {
       if (starts_with_nocase(std::string_view(text + at, length - at), "<plaintext")) {
         limit = at;
         break;

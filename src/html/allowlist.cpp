@@ -11,6 +11,7 @@
 // content is then ordinary text to the browser too - except an element whose
 // content is raw text (script, textarea, ...), which goes whole.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -98,6 +99,8 @@ constexpr NamedRef kNamedRefs[] = {
 // Names the browser also decodes without ";" in attribute values.
 constexpr std::string_view kLegacyRefs[] = {"amp", "lt", "gt", "quot"};
 
+// The longest scheme read; a longer one fails.
+constexpr size_t kSchemeMax = 15;
 // A byte standing for any character above ASCII: it matches no scheme.
 constexpr char kNonAscii = '\x80';
 // URLs are judged by their start: a scheme must show within this many
@@ -106,48 +109,83 @@ constexpr size_t kSchemeWindow = 512;
 // After the scheme's ":" this many characters hold any media type allowed.
 constexpr size_t kMediaTypeWindow = 40;
 
-// known_element - whether the element (lower-case name) may stay.
 // NameTable - names found by one hash probe: every tag and attribute of a
-// mail is looked up, so a lookup must not cost a search.
+// mail is looked up, so a lookup must not cost a search.  A name of up to
+// 16 bytes is held as two words, so hashing and comparing it is a few
+// instructions; no listed name is longer.
 template <typename Entry>
 class NameTable {
  public:
   template <size_t N, typename Key>
   NameTable(const Entry (&entries)[N], Key key) {
     for (const Entry& e : entries) {
-      size_t slot = hash(key(e)) & (kSlots - 1);
-      while (slots_[slot] != nullptr) slot = (slot + 1) & (kSlots - 1);
-      slots_[slot] = &e;
-      names_[slot] = key(e);
+      if (key(e).size() > kLongest) continue;  // could never be asked for
+      const Packed k = pack(key(e));
+      size_t slot = hash(k) & (kSlots - 1);
+      while (slots_[slot].entry != nullptr) slot = (slot + 1) & (kSlots - 1);
+      slots_[slot] = Slot{k, &e};
     }
   }
-  const Entry* find(std::string_view name) const {
-    for (size_t slot = hash(name) & (kSlots - 1); slots_[slot] != nullptr; slot = (slot + 1) & (kSlots - 1)) {
-      if (same_name(names_[slot], name)) return slots_[slot];
+  // The entry of the name held in the first length bytes of buffer (whose
+  // other bytes may hold anything), or nullptr.
+  template <size_t N>
+  const Entry* find(const char (&buffer)[N], size_t length) const {
+    static_assert(N >= kLongest, "the buffer holds both words");
+    if (length > kLongest) return nullptr;
+    // Read the words straight from the buffer and clear what follows the
+    // name: copying the name into a zeroed buffer first would make the
+    // processor wait for the copy before it can read the words.
+    Packed k;
+    memcpy(&k.low, buffer, 8);
+    memcpy(&k.high, buffer + 8, 8);
+    k.low &= length >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * length)) - 1;
+    k.high &= length >= 16 ? ~uint64_t{0} : length <= 8 ? 0 : (uint64_t{1} << (8 * (length - 8))) - 1;
+    k.length = length;
+    for (size_t slot = hash(k) & (kSlots - 1); slots_[slot].entry != nullptr; slot = (slot + 1) & (kSlots - 1)) {
+      const Packed& here = slots_[slot].key;
+      if (here.low == k.low && here.high == k.high && here.length == k.length) return slots_[slot].entry;
     }
     return nullptr;
   }
 
  private:
+  static constexpr size_t kLongest = 16;
   static constexpr size_t kSlots = 512;  // well above twice the longest list
-  static size_t hash(std::string_view s) {
-    size_t h = 2166136261u;
-    for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    return h ^ (h >> 9);
+  struct Packed {
+    uint64_t low = 0;
+    uint64_t high = 0;
+    size_t length = 0;  // names may hold NUL bytes: the length tells "a" from "a\0"
+  };
+  struct Slot {
+    Packed key;
+    const Entry* entry = nullptr;
+  };
+  static Packed pack(std::string_view name) {
+    char bytes[kLongest] = {};
+    memcpy(bytes, name.data(), std::min(name.size(), kLongest));
+    Packed k;
+    memcpy(&k.low, bytes, 8);
+    memcpy(&k.high, bytes + 8, 8);
+    k.length = name.size();
+    return k;
   }
-  const Entry* slots_[kSlots] = {};
-  std::string_view names_[kSlots];
+  static size_t hash(const Packed& k) {
+    const uint64_t h = (k.low * 0x9E3779B97F4A7C15ull) ^ (k.high * 0xC2B2AE3D27D4EB4Full) ^ k.length;
+    return static_cast<size_t>(h ^ (h >> 29) ^ (h >> 47));
+  }
+  Slot slots_[kSlots] = {};
 };
 
-bool known_element(std::string_view name) {
+// known_element - whether the element of a tag may stay.
+bool known_element(const Token& t) {
   static const NameTable<std::string_view> table(kElements, [](std::string_view e) { return e; });
-  return table.find(name) != nullptr;
+  return !t.name_long && table.find(t.name, t.name_length) != nullptr;
 }
 
-// attribute_rule - the rule of an attribute (lower-case name), or nullptr.
-const AttrRule* attribute_rule(std::string_view name) {
+// attribute_rule - the rule of an attribute, or nullptr.
+const AttrRule* attribute_rule(const Attribute& a) {
   static const NameTable<AttrRule> table(kAttributes, [](const AttrRule& r) { return r.name; });
-  return table.find(name);
+  return a.name_long ? nullptr : table.find(a.name, a.name_length);
 }
 
 // decode_references - an attribute value as the browser hands it on, its
@@ -209,7 +247,10 @@ void decode_references(std::string_view v, Emit emit) {
 // in_list - whether word is one of list.
 template <size_t N>
 bool in_list(std::string_view word, const std::string_view (&list)[N]) {
-  return std::find(std::begin(list), std::end(list), word) != std::end(list);
+  for (std::string_view entry : list) {
+    if (same_name(entry, word)) return true;
+  }
+  return false;
 }
 
 // decoded_scheme_allowed - the URL parser's view: tabs and line breaks
@@ -217,7 +258,7 @@ bool in_list(std::string_view word, const std::string_view (&list)[N]) {
 // of letters, digits, "+", "-" and "." before ":".  A URL without a scheme
 // (relative to the interface's own pages) is refused too.
 bool decoded_scheme_allowed(std::string_view url, UrlUse use) {
-  char scheme[16];
+  char scheme[kSchemeMax + 1];
   size_t n = 0;
   size_t i = 0;
   auto skip_tab_newline = [&] {
@@ -287,15 +328,34 @@ size_t css_normalise(std::string_view css, char* out) {
 
 // flat_style_safe - the checks on normalised style text.
 bool flat_style_safe(std::string_view flat) {
-  for (std::string_view danger : kStyleDanger) {
-    if (flat.find(danger) != std::string_view::npos) return false;
-  }
-  // Every url() must name an address an image may have.
-  for (size_t at = flat.find("url("); at != std::string_view::npos; at = flat.find("url(", at + 4)) {
-    std::string_view arg = flat.substr(at + 4);
-    arg = arg.substr(0, arg.find(')'));
-    while (!arg.empty() && (arg.front() == '"' || arg.front() == '\'')) arg.remove_prefix(1);
-    if (!decoded_scheme_allowed(arg, UrlUse::kImage)) return false;
+  // One walk over the text: each danger is tried only where its first byte
+  // stands, and every url() must name an address an image may have.
+  for (size_t at = 0; at < flat.size(); ++at) {
+    const std::string_view rest = flat.substr(at);
+    switch (flat[at]) {
+      case 'e':
+      case 'j':
+      case 'v':
+      case 'l':
+      case '-':
+      case 'b':
+      case '@':
+      case '<':
+        for (std::string_view danger : kStyleDanger) {
+          if (danger[0] == flat[at] && rest.substr(0, danger.size()) == danger) return false;
+        }
+        break;
+      case 'u':
+        if (rest.substr(0, 4) == "url(") {
+          std::string_view arg = rest.substr(4);
+          arg = arg.substr(0, arg.find(')'));
+          while (!arg.empty() && (arg.front() == '"' || arg.front() == '\'')) arg.remove_prefix(1);
+          if (!decoded_scheme_allowed(arg, UrlUse::kImage)) return false;
+        }
+        break;
+      default:
+        break;
+    }
   }
   return true;
 }
@@ -322,6 +382,22 @@ void blank(char* text, size_t from, size_t to) {
 
 // url_allowed - the scheme check on an attribute value as written.
 bool url_allowed(std::string_view value, UrlUse use) {
+  // Most links and images start with their scheme written plainly
+  // ("https:", "mailto:"): nothing to trim, no reference, tab or line break
+  // before the ":", so the value reads as written.  data: goes the long way
+  // for its media type.
+  char plain[kSchemeMax];
+  size_t p = 0;
+  while (p < value.size() && p < sizeof plain && (is_alnum(value[p]) || value[p] == '+' || value[p] == '-' ||
+                                                  value[p] == '.')) {
+    plain[p] = lower(value[p]);
+    ++p;
+  }
+  if (p > 0 && p < value.size() && value[p] == ':') {
+    const std::string_view scheme(plain, p);
+    if (use == UrlUse::kLink) return in_list(scheme, kLinkSchemes);
+    if (!same_name(scheme, "data")) return in_list(scheme, kImageSchemes);
+  }
   char decoded[kSchemeWindow];
   size_t n = 0;
   size_t colon = kSchemeWindow;
@@ -375,7 +451,7 @@ void strip_by_allowlist(char* text, size_t length) {
       blank(text, t.begin, t.end);
       continue;
     }
-    const bool known = !t.name_long && known_element(t.name_view());
+    const bool known = known_element(t);
     if (t.kind == TokenKind::kEndTag) {
       if (!known || !t.complete) blank(text, t.begin, t.end);
       continue;
@@ -391,7 +467,7 @@ void strip_by_allowlist(char* text, size_t length) {
     }
     bool action = false;
     for (const Attribute& a : t.attributes) {
-      const AttrRule* rule = a.name_long ? nullptr : attribute_rule(a.name_view());
+      const AttrRule* rule = attribute_rule(a);
       const std::string_view value = all.substr(a.value_begin, a.value_end - a.value_begin);
       bool keep = rule != nullptr;
       if (keep && (rule->kind == AttrKind::kLink || rule->kind == AttrKind::kFormAction)) {

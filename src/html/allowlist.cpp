@@ -77,12 +77,6 @@ constexpr std::string_view kLinkSchemes[] = {"http", "https", "mailto", "cid", "
 constexpr std::string_view kImageSchemes[] = {"http", "https", "cid"};
 constexpr std::string_view kRasterTypes[] = {"png", "gif", "jpeg", "jpg", "pjpeg", "webp", "bmp", "x-icon", "avif"};
 
-// Style text that can run script (expression(), javascript: and vbscript:
-// addresses), attach behaviour (behavior, -moz-binding) or pull in other
-// sheets (@import).
-constexpr std::string_view kStyleDanger[] = {"expression(", "javascript:", "vbscript:", "livescript:",
-                                             "-moz-binding", "behavior:", "behaviour:", "@import", "</"};
-
 // Named references the checks decode (with their ";"); an unknown one is
 // left as text, which fails every scheme check.
 struct NamedRef {
@@ -126,18 +120,26 @@ class NameTable {
       slots_[slot] = Slot{k, &e};
     }
   }
-  // The entry of the name held in the first length bytes of buffer (whose
-  // other bytes may hold anything), or nullptr.
+  // The entry of the name of length bytes that starts at from in text (any
+  // case), or nullptr.  buffer holds the name lower-cased, as the tokenizer
+  // copied it.
   template <size_t N>
-  const Entry* find(const char (&buffer)[N], size_t length) const {
+  const Entry* find(std::string_view text, size_t from, size_t length, const char (&buffer)[N]) const {
     static_assert(N >= kLongest, "the buffer holds both words");
     if (length > kLongest) return nullptr;
-    // Read the words straight from the buffer and clear what follows the
-    // name: copying the name into a zeroed buffer first would make the
-    // processor wait for the copy before it can read the words.
+    // The words are read from the text and lower-cased in place: reading
+    // them from the buffer the tokenizer has just written byte by byte
+    // would make the processor wait for those writes.  Near the text's end
+    // the buffer is read after all.
+    const bool in_text = from + kLongest <= text.size();
+    const char* source = in_text ? text.data() + from : buffer;
     Packed k;
-    memcpy(&k.low, buffer, 8);
-    memcpy(&k.high, buffer + 8, 8);
+    memcpy(&k.low, source, 8);
+    memcpy(&k.high, source + 8, 8);
+    if (in_text) {
+      k.low = lower_word(k.low);
+      k.high = lower_word(k.high);
+    }
     k.low &= length >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * length)) - 1;
     k.high &= length >= 16 ? ~uint64_t{0} : length <= 8 ? 0 : (uint64_t{1} << (8 * (length - 8))) - 1;
     k.length = length;
@@ -169,6 +171,17 @@ class NameTable {
     k.length = name.size();
     return k;
   }
+  // lower_word - the eight bytes of w with ASCII capitals made small: a
+  // byte's top bit marks it at or above "A" (after adding 0x3F) and above
+  // "Z" (after adding 0x25); no sum carries into the next byte.
+  static uint64_t lower_word(uint64_t w) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    const uint64_t low7 = w & (kOnes * 0x7F);
+    const uint64_t from_a = low7 + kOnes * (0x80 - 'A');
+    const uint64_t past_z = low7 + kOnes * (0x7F - 'Z');
+    const uint64_t capital = (from_a ^ past_z) & ~w & (kOnes * 0x80);
+    return w | (capital >> 2);
+  }
   static size_t hash(const Packed& k) {
     const uint64_t h = (k.low * 0x9E3779B97F4A7C15ull) ^ (k.high * 0xC2B2AE3D27D4EB4Full) ^ k.length;
     return static_cast<size_t>(h ^ (h >> 29) ^ (h >> 47));
@@ -177,15 +190,15 @@ class NameTable {
 };
 
 // known_element - whether the element of a tag may stay.
-bool known_element(const Token& t) {
+bool known_element(std::string_view text, const Token& t) {
   static const NameTable<std::string_view> table(kElements, [](std::string_view e) { return e; });
-  return !t.name_long && table.find(t.name, t.name_length) != nullptr;
+  return !t.name_long && table.find(text, t.name_end - t.name_length, t.name_length, t.name) != nullptr;
 }
 
 // attribute_rule - the rule of an attribute, or nullptr.
-const AttrRule* attribute_rule(const Attribute& a) {
+const AttrRule* attribute_rule(std::string_view text, const Attribute& a) {
   static const NameTable<AttrRule> table(kAttributes, [](const AttrRule& r) { return r.name; });
-  return a.name_long ? nullptr : table.find(a.name, a.name_length);
+  return a.name_long ? nullptr : table.find(text, a.begin, a.name_length, a.name);
 }
 
 // decode_references - an attribute value as the browser hands it on, its
@@ -326,36 +339,68 @@ size_t css_normalise(std::string_view css, char* out) {
   return n;
 }
 
-// flat_style_safe - the checks on normalised style text.
+// ends_with_at - whether flat holds word right before position at.
+bool ends_with_at(std::string_view flat, size_t at, std::string_view word) {
+  return at >= word.size() && same_name(flat.substr(at - word.size(), word.size()), word);
+}
+
+// flat_style_safe - the checks on normalised style text: nothing that can
+// run script ("expression(", "javascript:", "vbscript:", "livescript:"),
+// attach behaviour ("behavior:", "behaviour:", "-moz-binding"), pull in
+// other sheets ("@import") or end the style element ("</"), and every url()
+// names an address an image may have.
 bool flat_style_safe(std::string_view flat) {
-  // One walk over the text: each danger is tried only where its first byte
-  // stands, and every url() must name an address an image may have.
+  // One walk over the text, stopping only at the byte each danger holds at
+  // a known place (":", "(", "-", "@", "<"): letters, digits and "#" make up
+  // most of a style.
   for (size_t at = 0; at < flat.size(); ++at) {
-    const std::string_view rest = flat.substr(at);
+    // The byte before or after the stop tells most harmless stops apart
+    // ("padding:", "font-size") before any word is compared.
+    const char before = at > 0 ? flat[at - 1] : '\0';
     switch (flat[at]) {
-      case 'e':
-      case 'j':
-      case 'v':
-      case 'l':
-      case '-':
-      case 'b':
-      case '@':
-      case '<':
-        for (std::string_view danger : kStyleDanger) {
-          if (danger[0] == flat[at] && rest.substr(0, danger.size()) == danger) return false;
+      case ':':
+        if (before == 't' && (ends_with_at(flat, at, "javascript") || ends_with_at(flat, at, "vbscript") ||
+                              ends_with_at(flat, at, "livescript"))) {
+          return false;
+        }
+        if (before == 'r' && (ends_with_at(flat, at, "behavior") || ends_with_at(flat, at, "behaviour"))) {
+          return false;
         }
         break;
-      case 'u':
-        if (rest.substr(0, 4) == "url(") {
-          std::string_view arg = rest.substr(4);
+      case '(':
+        if (before == 'n' && ends_with_at(flat, at, "expression")) return false;
+        if (before == 'l' && ends_with_at(flat, at, "url")) {
+          std::string_view arg = flat.substr(at + 1);
           arg = arg.substr(0, arg.find(')'));
           while (!arg.empty() && (arg.front() == '"' || arg.front() == '\'')) arg.remove_prefix(1);
           if (!decoded_scheme_allowed(arg, UrlUse::kImage)) return false;
         }
         break;
+      case '-':
+        if (at + 1 < flat.size() && flat[at + 1] == 'm' && same_name(flat.substr(at, 12), "-moz-binding")) {
+          return false;
+        }
+        break;
+      case '@':
+        if (same_name(flat.substr(at, 7), "@import")) return false;
+        break;
+      case '<':
+        if (flat.substr(at, 2) == "</") return false;
+        break;
       default:
         break;
     }
+  }
+  return true;
+}
+
+// css_plain - whether normalising would leave css as it is (no comment or
+// escape, no white space or control, no capital) and, for an attribute, it
+// holds no character reference either.
+bool css_plain(std::string_view css, bool attribute) {
+  for (char c : css) {
+    if (static_cast<unsigned char>(c) <= ' ' || c == '/' || c == '\\' || (c >= 'A' && c <= 'Z')) return false;
+    if (c == '&' && attribute) return false;
   }
   return true;
 }
@@ -416,6 +461,7 @@ bool style_safe(std::string_view css, bool attribute) {
   // Most style attributes are short and hold no reference: they are checked
   // on the stack.
   constexpr size_t kShortStyle = 1024;
+  if (css_plain(css, attribute)) return flat_style_safe(css);
   const bool references = attribute && css.find('&') != std::string_view::npos;
   if (!references && css.size() <= kShortStyle) {
     char flat[kShortStyle];
@@ -451,7 +497,7 @@ void strip_by_allowlist(char* text, size_t length) {
       blank(text, t.begin, t.end);
       continue;
     }
-    const bool known = known_element(t);
+    const bool known = known_element(all, t);
     if (t.kind == TokenKind::kEndTag) {
       if (!known || !t.complete) blank(text, t.begin, t.end);
       continue;
@@ -467,7 +513,7 @@ void strip_by_allowlist(char* text, size_t length) {
     }
     bool action = false;
     for (const Attribute& a : t.attributes) {
-      const AttrRule* rule = attribute_rule(a);
+      const AttrRule* rule = attribute_rule(all, a);
       const std::string_view value = all.substr(a.value_begin, a.value_end - a.value_begin);
       bool keep = rule != nullptr;
       if (keep && (rule->kind == AttrKind::kLink || rule->kind == AttrKind::kFormAction)) {

@@ -120,6 +120,50 @@ TEST(SanitizeDifferential, BlankingThatMakesNewMatches) {
   }
 }
 
+TEST(SanitizeDifferential, UrlAndStyleChecks) {
+  // Every way a value can start, be hidden and end, in every combination.
+  const char* const leads[] = {"", " ", "\t", "\x01", "&#32;", "&#x09;", "&Tab;", "x", "\"", "'"};
+  const char* const bodies[] = {
+      "http://e/",      "HTTPS://e/",     "mailto:a@b",     "cid:p1",        "sms:1",          "pager:2",
+      "javascript:x",   "JaVaScRiPt:x",   "java\tscript:x", "java&#115;cript:x", "jav&#x61;script:x",
+      "vbscript:x",     "data:image/png;base64,AA", "data:image/svg+xml,<svg>", "data:text/html,x",
+      "DATA:IMAGE/GIF,x", "d&#97;ta:image/png,x", "a:b",  "abcdefghijklmnop:x", "abcdefghijklmno:x",
+      "x-y.z+1:", ":x", "", "&colon;", "http&colon;//e", "//e/x", "#frag", "&amp;x", "&ampx:", "&#0;x:"};
+  const char* const tails[] = {"", ")", "\"", " x", "&", "\\"};
+  for (const char* lead : leads) {
+    for (const char* body : bodies) {
+      for (const char* tail : tails) {
+        const std::string value = std::string(lead) + body + tail;
+        SCOPED_TRACE(value);
+        for (vex::html::UrlUse use : {vex::html::UrlUse::kLink, vex::html::UrlUse::kImage}) {
+          EXPECT_EQ(vex::html::url_allowed(value, use), vex::html::reference::url_allowed(value, use));
+        }
+      }
+    }
+  }
+  const char* const properties[] = {"color:red", "padding:8px", "font-size:14px", "width:expression(alert(1))",
+                                    "background:url(javascript:x)", "background:url('http://e/i.png')",
+                                    "background:url(\"data:image/png,x\")", "background:url(data:text/html,x)",
+                                    "behavior:url(x.htc)", "behaviour:x", "-moz-binding:url(x)",
+                                    "x:vbscript:y", "a:livescript:b", "@import 'x'", "</style><script>",
+                                    "color:#1a5490", "list-style:none", "x:javascript:y", "url(cid:x)",
+                                    "b:url( http://e/ )", "border-radius:3px", "-moz-box:1"};
+  const char* const hiders[] = {"", " ", "/**/", "\\", "\\65 ", "\\0065", "&#101;", "&amp;", "E", "\n", "&"};
+  for (const char* property : properties) {
+    for (const char* hider : hiders) {
+      for (size_t at = 0; at <= strlen(property); ++at) {
+        std::string css = property;
+        css.insert(at, hider);
+        SCOPED_TRACE(css);
+        for (bool attribute : {true, false}) {
+          EXPECT_EQ(vex::html::style_safe(css, attribute), vex::html::reference::style_safe(css, attribute));
+        }
+        expect_same("<p style=\"" + css + "\">t</p><style>" + css + "</style>");
+      }
+    }
+  }
+}
+
 TEST(SanitizeDifferential, RandomPieces) {
   // Openings, closings, rule names and values, white space, quotes and the
   // tokenizer's own markers, glued at random.

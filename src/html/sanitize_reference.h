@@ -6,6 +6,9 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
+
+#include "html/sanitize.h"
 
 namespace vex::html::reference {
 
@@ -15,6 +18,10 @@ size_t strip_fixed_rules(char* text, size_t length);
 
 // The allowlist pass over the first length bytes of text.
 void strip_by_allowlist(char* text, size_t length);
+
+// The allowlist's URL and style checks.
+bool url_allowed(std::string_view value, UrlUse use);
+bool style_safe(std::string_view css, bool attribute);
 
 // Both passes over the NUL-terminated text, as StripExecutableHTML did.
 char* strip_executable(char* text);

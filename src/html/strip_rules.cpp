@@ -63,6 +63,20 @@ constexpr Rule kRules[] = {
     {"<body", ">", kBodyEvents, count_of(kBodyEvents), nullptr, -1, 1},
 };
 
+// What the fixed rules look for: every rule's opening, and the limit.
+constexpr std::string_view kOpenings[] = {"<script", "<applet", "<embed", "<object", "<style", "<link",
+                                          "<iframe", "<meta",   "<a",     "<img",    "<body", "<plaintext"};
+
+constexpr bool every_opening_listed() {
+  for (const Rule& r : kRules) {
+    if (std::find(std::begin(kOpenings), std::end(kOpenings), std::string_view(r.open)) == std::end(kOpenings)) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(every_opening_listed(), "kOpenings lists every rule's opening");
+
 // blank - overwrite [from, to) of text with spaces.
 void blank(char* text, size_t from, size_t to) {
   if (to > from) memset(text + from, ' ', to - from);
@@ -269,52 +283,86 @@ bool apply_rule(char* text, size_t length, size_t limit, const char* open, const
   return changed;
 }
 
-// LessThans - the positions of "<" in a text, one list for each letter
-// that follows it (case ignored), for the letters wanted only.
+// LessThans - the positions of "<" in a text that may begin one of a set of
+// openings, one list for each letter that follows the "<" (case ignored).
+// A position is noted when the text there starts with what all openings of
+// its letter share ("<body" for the letter b, "<s" for script and style):
+// most of a mail's "<p" and "<b" never begin an opening.
 class LessThans {
  public:
-  explicit LessThans(const bool (&wanted)[26]) {
-    for (int i = 0; i < 26; ++i) wanted_[i] = wanted[i];
+  // openings: "<" and a letter, then anything.
+  template <size_t N>
+  explicit LessThans(const std::string_view (&openings)[N]) {
+    for (int c = 0; c < 256; ++c) slot_[c] = -1;
+    for (std::string_view opening : openings) {
+      const int letter = lower(opening[1]) - 'a';
+      if (slot_['a' + letter] < 0) {
+        slot_['a' + letter] = slot_['A' + letter] = static_cast<signed char>(letter);
+        shared_[letter] = opening;
+        letters_[letter_count_++] = static_cast<char>('a' + letter);
+        continue;
+      }
+      size_t same = 0;
+      while (same < shared_[letter].size() && same < opening.size() &&
+             lower(shared_[letter][same]) == lower(opening[same])) {
+        ++same;
+      }
+      shared_[letter] = shared_[letter].substr(0, same);
+    }
   }
 
-  // Notes every "<" of text[0, length) followed by a wanted letter; the byte
-  // at length must be readable (the text's NUL).  Throws std::bad_alloc.
+  // Notes the positions of text[0, length); the byte at length must be
+  // readable (the text's NUL).  Throws std::bad_alloc.
   void note(const char* text, size_t length) {
     size_t from = 0;
     if (vex::text::simd_level() != vex::text::SimdLevel::kScalar) {
-      // Tags are a few bytes apart in mail: a comparison of 16 bytes at a
-      // time costs less than a memchr call per "<".
+      // Tags are a few bytes apart in mail: comparing 16 bytes at a time,
+      // and the 16 after them with the letters wanted, costs less than a
+      // memchr call and a test per "<".
       const __m128i lt = _mm_set1_epi8('<');
+      const __m128i small = _mm_set1_epi8(0x20);  // a capital with it set is small
       for (; from + 16 <= length; from += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
-        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lt))); mask != 0;
-             mask &= mask - 1) {
-          note_at(text, from + static_cast<size_t>(__builtin_ctz(mask)));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lt)));
+        if (mask == 0) continue;
+        // Only a letter or'ed with 0x20 becomes a small letter.
+        const __m128i next =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from + 1)), small);
+        __m128i letter = _mm_setzero_si128();
+        for (int i = 0; i < letter_count_; ++i) {
+          letter = _mm_or_si128(letter, _mm_cmpeq_epi8(next, _mm_set1_epi8(letters_[i])));
+        }
+        for (mask &= static_cast<unsigned>(_mm_movemask_epi8(letter)); mask != 0; mask &= mask - 1) {
+          note_at(text, length, from + static_cast<size_t>(__builtin_ctz(mask)));
         }
       }
     }
     for (const char* p = text + from; (p = static_cast<const char*>(memchr(p, '<', length - (p - text)))) != nullptr;
          ++p) {
-      note_at(text, static_cast<size_t>(p - text));
+      note_at(text, length, static_cast<size_t>(p - text));
     }
   }
 
-  // The list for an opening text such as "<script", or nullptr when the
-  // opening is not "<" and a letter.
+  // The list for an opening of the set, or nullptr for any other.
   const std::vector<size_t>* of(std::string_view opening) const {
-    if (opening.size() < 2 || opening[0] != '<' || !is_alpha(opening[1])) return nullptr;
-    return &by_letter_[lower(opening[1]) - 'a'];
+    if (opening.size() < 2 || opening[0] != '<') return nullptr;
+    const int letter = slot_[static_cast<unsigned char>(opening[1])];
+    return letter >= 0 ? &by_letter_[letter] : nullptr;
   }
 
  private:
-  void note_at(const char* text, size_t at) {
-    const char c = text[at + 1];
-    if (!is_alpha(c)) return;
-    const int letter = lower(c) - 'a';
-    if (wanted_[letter]) by_letter_[letter].push_back(at);
+  void note_at(const char* text, size_t length, size_t at) {
+    const int letter = slot_[static_cast<unsigned char>(text[at + 1])];
+    if (letter < 0) return;
+    if (starts_with_nocase(std::string_view(text + at, length - at), shared_[letter])) {
+      by_letter_[letter].push_back(at);
+    }
   }
 
-  bool wanted_[26] = {};
+  signed char slot_[256];          // the list a byte after "<" goes to, -1 for none
+  std::string_view shared_[26];    // what the openings of each letter share
+  char letters_[26] = {};          // the letters of the openings, small
+  int letter_count_ = 0;
   std::vector<size_t> by_letter_[26];
 };
 
@@ -345,12 +393,9 @@ bool changes_since(const std::vector<Span>& log, size_t from, std::vector<Span>&
 
 // strip_fixed_rules - every fixed rule until none changes anything.
 size_t strip_fixed_rules(char* text, size_t length) {
-  // Only the letters that begin a rule's opening (and "<plaintext") are
-  // noted: table cells, divisions and fonts are most of a mail's tags.
-  bool wanted[26] = {};
-  wanted['p' - 'a'] = true;
-  for (const Rule& r : kRules) wanted[lower(r.open[1]) - 'a'] = true;
-  LessThans lts(wanted);
+  // Only the rules' openings (and "<plaintext") are noted: table cells,
+  // divisions, paragraphs and fonts are most of a mail's tags.
+  LessThans lts(kOpenings);
   bool noted = false;
   try {
     lts.note(text, length);

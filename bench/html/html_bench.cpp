@@ -1,14 +1,18 @@
-// html_bench.cpp - StripExecutableHTML against a plain tokenisation pass.
+// html_bench.cpp - StripExecutableHTML against a plain tokenisation pass
+// and against gumbo's parse.
 //
 // 1,000 generated HTML mails of 5 to 200 KiB (sizes spread evenly on a log
 // scale): newsletters with a style sheet, tables, inline styles, images,
 // links and comments, and a few handlers and scripts for the sanitiser to
 // blank.  Each iteration copies every mail into a scratch buffer and then
 // sanitises it (StripExecutableHTML: the fixed rules and the allowlist
-// pass), or only reads it with the tokenizer the allowlist pass uses.  The
-// last line printed is
+// pass), or only reads it with the tokenizer the allowlist pass uses, or
+// (when built with libgumbo) parses it into a tree with gumbo, as an HTML
+// library would before any sanitising.  The lines printed last are
 //   StripExecutableHTML/tokenizer throughput ratio: X
-// (bytes per second of the sanitiser over the tokenizer alone).  Before
+//   StripExecutableHTML/gumbo parse throughput ratio: Y
+// (bytes per second of the sanitiser over the tokenizer alone, and over
+// gumbo's parse), then the speed-up over the older sanitiser.  Before
 // timing, every mail's result is compared with the sanitiser as it stood
 // before its speed-ups (sanitize_reference.cpp); a difference ends the run.
 #include <benchmark/benchmark.h>
@@ -26,6 +30,10 @@
 #include "html/sanitize_reference.h"
 #include "html/tokenizer.h"
 #include "vex/html.h"
+
+#ifdef VEX_BENCH_GUMBO
+#include <gumbo.h>
+#endif
 
 namespace {
 
@@ -122,7 +130,24 @@ void BM_Tokenizer(benchmark::State& state) {
 }
 BENCHMARK(BM_Tokenizer)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+#ifdef VEX_BENCH_GUMBO
+// gumbo's whole parse (tokenizer and tree builder) of each mail, the tree
+// freed again.
+void BM_GumboParse(benchmark::State& state) {
+  const Corpus& c = corpus();
+  std::vector<char> scratch(c.largest + 1);
+  for (auto _ : state) {
+    for (const std::string& m : c.mails) {
+      memcpy(scratch.data(), m.c_str(), m.size() + 1);
+      GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, scratch.data(), m.size());
+      benchmark::DoNotOptimize(output->root);
+      gumbo_destroy_output(&kGumboDefaultOptions, output);
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(c.bytes));
+}
+BENCHMARK(BM_GumboParse)->Unit(benchmark::kMillisecond);
+#endif
 
 // same_as_reference - whether StripExecutableHTML leaves every mail as the
 // older sanitiser did.
@@ -137,6 +162,8 @@ bool same_as_reference() {
   return true;
 }
 
+}  // namespace
+
 int main(int argc, char** argv) {
   std::printf("%d mails, %.1f MiB\n", kMails, static_cast<double>(corpus().bytes) / (1 << 20));
   if (!same_as_reference()) {
@@ -146,8 +173,12 @@ int main(int argc, char** argv) {
   std::printf("StripExecutableHTML gives the reference sanitiser's bytes on every mail\n");
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return EXIT_FAILURE;
+#ifndef VEX_BENCH_GUMBO
+  std::printf("built without libgumbo: no gumbo baseline\n");
+#endif
   vex::bench::RatioReporter reporter({
       {"StripExecutableHTML/tokenizer", "BM_StripExecutableHTML", "BM_Tokenizer"},
+      {"StripExecutableHTML/gumbo parse", "BM_StripExecutableHTML", "BM_GumboParse"},
       {"StripExecutableHTML/before speed-ups", "BM_StripExecutableHTML", "BM_StripReference"},
   });
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -111,13 +111,14 @@ template <typename Entry>
 class NameTable {
  public:
   template <size_t N, typename Key>
-  NameTable(const Entry (&entries)[N], Key key) {
+  NameTable(const Entry (&entries)[N], Key key) : entries_(entries) {
+    static_assert(N < kSlots / 2, "the table stays at most half full");
     for (const Entry& e : entries) {
       if (key(e).size() > kLongest) continue;  // could never be asked for
       const Packed k = pack(key(e));
       size_t slot = hash(k) & (kSlots - 1);
-      while (slots_[slot].entry != nullptr) slot = (slot + 1) & (kSlots - 1);
-      slots_[slot] = Slot{k, &e};
+      while (slots_[slot].entry != 0) slot = (slot + 1) & (kSlots - 1);
+      slots_[slot] = Slot{k.low, k.high, static_cast<uint32_t>(k.length), static_cast<uint32_t>(&e - entries + 1)};
     }
   }
   // The entry of the name of length bytes that starts at from in text (any
@@ -143,24 +144,28 @@ class NameTable {
     k.low &= length >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * length)) - 1;
     k.high &= length >= 16 ? ~uint64_t{0} : length <= 8 ? 0 : (uint64_t{1} << (8 * (length - 8))) - 1;
     k.length = length;
-    for (size_t slot = hash(k) & (kSlots - 1); slots_[slot].entry != nullptr; slot = (slot + 1) & (kSlots - 1)) {
-      const Packed& here = slots_[slot].key;
-      if (here.low == k.low && here.high == k.high && here.length == k.length) return slots_[slot].entry;
+    for (size_t slot = hash(k) & (kSlots - 1); slots_[slot].entry != 0; slot = (slot + 1) & (kSlots - 1)) {
+      const Slot& here = slots_[slot];
+      if (here.low == k.low && here.high == k.high && here.length == k.length) return entries_ + here.entry - 1;
     }
     return nullptr;
   }
 
  private:
   static constexpr size_t kLongest = 16;
-  static constexpr size_t kSlots = 512;  // well above twice the longest list
+  // Above twice the longest list; the 6 KiB of slots stay in the cache.
+  static constexpr int kSlotBits = 8;
+  static constexpr size_t kSlots = size_t{1} << kSlotBits;
   struct Packed {
     uint64_t low = 0;
     uint64_t high = 0;
     size_t length = 0;  // names may hold NUL bytes: the length tells "a" from "a\0"
   };
   struct Slot {
-    Packed key;
-    const Entry* entry = nullptr;
+    uint64_t low = 0;
+    uint64_t high = 0;
+    uint32_t length = 0;
+    uint32_t entry = 0;  // the entry's index + 1; 0 for a free slot
   };
   static Packed pack(std::string_view name) {
     char bytes[kLongest] = {};
@@ -182,10 +187,12 @@ class NameTable {
     const uint64_t capital = (from_a ^ past_z) & ~w & (kOnes * 0x80);
     return w | (capital >> 2);
   }
+  // hash - the top bits of a multiplicative hash, which mix every byte.
   static size_t hash(const Packed& k) {
-    const uint64_t h = (k.low * 0x9E3779B97F4A7C15ull) ^ (k.high * 0xC2B2AE3D27D4EB4Full) ^ k.length;
-    return static_cast<size_t>(h ^ (h >> 29) ^ (h >> 47));
+    const uint64_t h = (k.low ^ (k.high * 0xC2B2AE3D27D4EB4Full) ^ k.length) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h >> (64 - kSlotBits));
   }
+  const Entry* entries_;
   Slot slots_[kSlots] = {};
 };
 

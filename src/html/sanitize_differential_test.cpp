@@ -164,6 +164,49 @@ TEST(SanitizeDifferential, UrlAndStyleChecks) {
   }
 }
 
+TEST(SanitizeDifferential, ElementAndAttributeNames) {
+  // Names kept and names dropped, in any case, one byte longer or shorter,
+  // with the text ending right after them (where fewer than 16 bytes follow).
+  const char* const elements[] = {
+      "a", "abbr", "acronym", "address", "area", "article", "aside", "b", "bdi", "bdo", "big", "blockquote",
+      "body", "br", "button", "caption", "center", "cite", "code", "col", "colgroup", "dd", "del", "details",
+      "dfn", "dir", "div", "dl", "dt", "em", "fieldset", "figcaption", "figure", "font", "footer", "form", "h1",
+      "h2", "h3", "h4", "h5", "h6", "head", "header", "hr", "html", "i", "img", "input", "ins", "kbd", "label",
+      "legend", "li", "main", "map", "mark", "menu", "nav", "nobr", "ol", "p", "plaintext", "pre", "q", "s",
+      "samp", "section", "small", "span", "strike", "strong", "style", "sub", "summary", "sup", "table", "tbody",
+      "td", "tfoot", "th", "thead", "time", "tr", "tt", "u", "ul", "var", "wbr", "script", "iframe", "svg",
+      "math", "object", "embed", "applet", "meta", "link", "base", "frame", "frameset", "select", "template",
+      "textarea", "title", "xmp", "noscript", "noembed", "noframes", "video", "audio", "source", "marquee",
+      "blockquotes", "blockquot", "tablex", "h7", "x", "abcdefghijklmnopq", "abcdefghijklmnop", "foreignobject"};
+  const char* const attributes[] = {
+      "abbr", "action", "align", "alink", "alt", "axis", "background", "bgcolor", "border", "bordercolor",
+      "cellpadding", "cellspacing", "char", "charoff", "checked", "cite", "class", "clear", "color", "cols",
+      "colspan", "compact", "coords", "datetime", "dir", "disabled", "enctype", "face", "frame", "headers",
+      "height", "href", "hspace", "label", "lang", "link", "maxlength", "media", "method", "noshade", "nowrap",
+      "open", "readonly", "rows", "rowspan", "rules", "scope", "shape", "size", "span", "src", "start", "style",
+      "summary", "text", "title", "type", "valign", "value", "vlink", "vspace", "width", "id", "name", "target",
+      "rel", "onclick", "onload", "srcset", "formaction", "xlink:href", "data-x", "bordercolors", "bordercolo",
+      "cellspacingxxxxxx", "abcdefghijklmnop", "abcdefghijklmnopq"};
+  auto mixed = [](std::string name, size_t variant) {
+    for (size_t i = 0; i < name.size(); ++i) {
+      if (((i + variant) % 3) == 0) name[i] = static_cast<char>(toupper(static_cast<unsigned char>(name[i])));
+    }
+    return name;
+  };
+  for (size_t e = 0; e < std::size(elements); ++e) {
+    const std::string element = mixed(elements[e], e);
+    SCOPED_TRACE(element);
+    expect_same("<" + element);
+    expect_same("<" + element + ">t</" + element + ">");
+    for (size_t a = 0; a < std::size(attributes); ++a) {
+      const std::string attribute = mixed(attributes[a], a + e);
+      expect_same("<" + element + " " + attribute + "=\"http://e/\" title=x>t</" + element + ">");
+      expect_same("<" + element + " " + attribute);
+      expect_same("<" + element + " x=1 " + attribute + "=v>");
+    }
+  }
+}
+
 TEST(SanitizeDifferential, RandomPieces) {
   // Openings, closings, rule names and values, white space, quotes and the
   // tokenizer's own markers, glued at random.

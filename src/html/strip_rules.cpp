@@ -299,7 +299,7 @@ class LessThans {
       if (slot_['a' + letter] < 0) {
         slot_['a' + letter] = slot_['A' + letter] = static_cast<signed char>(letter);
         shared_[letter] = opening;
-        letters_[letter_count_++] = static_cast<char>('a' + letter);
+        letter_bytes_[letter_count_++] = _mm_set1_epi8(static_cast<char>('a' + letter));
         continue;
       }
       size_t same = 0;
@@ -329,9 +329,7 @@ class LessThans {
         const __m128i next =
             _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from + 1)), small);
         __m128i letter = _mm_setzero_si128();
-        for (int i = 0; i < letter_count_; ++i) {
-          letter = _mm_or_si128(letter, _mm_cmpeq_epi8(next, _mm_set1_epi8(letters_[i])));
-        }
+        for (int i = 0; i < letter_count_; ++i) letter = _mm_or_si128(letter, _mm_cmpeq_epi8(next, letter_bytes_[i]));
         for (mask &= static_cast<unsigned>(_mm_movemask_epi8(letter)); mask != 0; mask &= mask - 1) {
           note_at(text, length, from + static_cast<size_t>(__builtin_ctz(mask)));
         }
@@ -361,7 +359,7 @@ class LessThans {
 
   signed char slot_[256];          // the list a byte after "<" goes to, -1 for none
   std::string_view shared_[26];    // what the openings of each letter share
-  char letters_[26] = {};          // the letters of the openings, small
+  __m128i letter_bytes_[26];       // the letters of the openings, small, in every byte
   int letter_count_ = 0;
   std::vector<size_t> by_letter_[26];
 };

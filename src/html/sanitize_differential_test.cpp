@@ -19,9 +19,31 @@
 #include "html/sample_mails.h"
 #include "html/sanitize.h"
 #include "html/sanitize_reference.h"
+#include "text/simd.h"
 #include "vex/html.h"
 
 namespace {
+
+using vex::text::SimdLevel;
+
+// On each vector level the processor has (the fixed rules find their
+// openings with SSE2 or AVX2 when they may), then back to the usual one.
+class EachSimdLevel {
+ public:
+  EachSimdLevel() : usual_(vex::text::simd_level()) {}
+  ~EachSimdLevel() { vex::text::force_simd_level(usual_); }
+  template <typename Body>
+  void run(Body body) {
+    for (SimdLevel level : {SimdLevel::kScalar, SimdLevel::kSse2, SimdLevel::kAvx2}) {
+      if (vex::text::force_simd_level(level) != level) continue;
+      SCOPED_TRACE(static_cast<int>(level));
+      body();
+    }
+  }
+
+ private:
+  SimdLevel usual_;
+};
 
 // Both sanitisers on copies of html; the first difference is reported with
 // its offset so a failure shows where the passes disagree.
@@ -55,11 +77,13 @@ std::string read_file(const std::filesystem::path& path) {
 
 TEST(SanitizeDifferential, GeneratedMails) {
   const std::vector<std::string> mails = vex::html::testing::sample_mails(40, 1024, 64 * 1024, 19);
-  for (size_t i = 0; i < mails.size(); ++i) {
-    SCOPED_TRACE(i);
-    expect_same(mails[i]);
-    expect_same_fixed(mails[i]);
-  }
+  EachSimdLevel().run([&] {
+    for (size_t i = 0; i < mails.size(); ++i) {
+      SCOPED_TRACE(i);
+      expect_same(mails[i]);
+      expect_same_fixed(mails[i]);
+    }
+  });
 }
 
 TEST(SanitizeDifferential, InjectionVectorsAndFuzzSeeds) {
@@ -251,6 +275,7 @@ TEST(SanitizeDifferential, RandomTags) {
   std::mt19937 rng(2019);
   auto pick = [&rng](const auto& list) { return list[std::uniform_int_distribution<size_t>(0, std::size(list) - 1)(rng)]; };
   std::uniform_int_distribution<int> count(0, 4);
+  EachSimdLevel levels;
   for (int i = 0; i < 30000; ++i) {
     std::string text;
     for (int elements = 1 + count(rng); elements > 0; --elements) {
@@ -264,8 +289,10 @@ TEST(SanitizeDifferential, RandomTags) {
       text += pick(closings);
     }
     SCOPED_TRACE(text);
-    expect_same(text);
-    expect_same_fixed(text);
+    levels.run([&] {
+      expect_same(text);
+      expect_same_fixed(text);
+    });
     if (HasFailure()) break;
   }
 }

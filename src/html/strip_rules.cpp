@@ -4,9 +4,10 @@
 // applets, embedded objects, script styles and links, refresh headers and
 // the event handlers of anchors, images and the body.  They match text, not
 // tags; allowlist.cpp then reads the result as a browser does.
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -283,6 +284,17 @@ bool apply_rule(char* text, size_t length, size_t limit, const char* open, const
   return changed;
 }
 
+// load32 - 32 bytes from p.
+__attribute__((target("avx2"))) inline __m256i load32(const char* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// mask64 - the top bits of the bytes of low and high, low's first.
+__attribute__((target("avx2"))) inline uint64_t mask64(__m256i low, __m256i high) {
+  return static_cast<uint32_t>(_mm256_movemask_epi8(low)) |
+         (static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(high))) << 32);
+}
+
 // LessThans - the positions of "<" in a text that may begin one of a set of
 // openings, one list for each letter that follows the "<" (case ignored).
 // A position is noted when the text there starts with what all openings of
@@ -299,7 +311,9 @@ class LessThans {
       if (slot_['a' + letter] < 0) {
         slot_['a' + letter] = slot_['A' + letter] = static_cast<signed char>(letter);
         shared_[letter] = opening;
-        letter_bytes_[letter_count_++] = _mm_set1_epi8(static_cast<char>('a' + letter));
+        letter_chars_[letter_count_] = static_cast<char>('a' + letter);
+        letter_bytes_[letter_count_] = _mm_set1_epi8(letter_chars_[letter_count_]);
+        ++letter_count_;
         continue;
       }
       size_t same = 0;
@@ -315,6 +329,7 @@ class LessThans {
   // readable (the text's NUL).  Throws std::bad_alloc.
   void note(const char* text, size_t length) {
     size_t from = 0;
+    if (vex::text::simd_level() == vex::text::SimdLevel::kAvx2) from = note_avx2(text, length);
     if (vex::text::simd_level() != vex::text::SimdLevel::kScalar) {
       // Tags are a few bytes apart in mail: comparing 16 bytes at a time,
       // and the 16 after them with the letters wanted, costs less than a
@@ -349,6 +364,34 @@ class LessThans {
   }
 
  private:
+  // note_avx2 - the positions of text[0, length) 64 bytes at a time (a mail
+  // has a "<" in nearly every 64 bytes, so the test for none rarely skips);
+  // returns where the shorter rest begins.
+  __attribute__((target("avx2"))) size_t note_avx2(const char* text, size_t length) {
+    const __m256i lt = _mm256_set1_epi8('<');
+    const __m256i small = _mm256_set1_epi8(0x20);
+    __m256i letters[26];
+    for (int i = 0; i < letter_count_; ++i) letters[i] = _mm256_set1_epi8(letter_chars_[i]);
+    size_t from = 0;
+    for (; from + 64 <= length; from += 64) {
+      const char* p = text + from;
+      uint64_t mask = mask64(_mm256_cmpeq_epi8(load32(p), lt), _mm256_cmpeq_epi8(load32(p + 32), lt));
+      if (mask == 0) continue;
+      const __m256i next_low = _mm256_or_si256(load32(p + 1), small);
+      const __m256i next_high = _mm256_or_si256(load32(p + 33), small);
+      __m256i low = _mm256_setzero_si256();
+      __m256i high = _mm256_setzero_si256();
+      for (int i = 0; i < letter_count_; ++i) {
+        low = _mm256_or_si256(low, _mm256_cmpeq_epi8(next_low, letters[i]));
+        high = _mm256_or_si256(high, _mm256_cmpeq_epi8(next_high, letters[i]));
+      }
+      for (mask &= mask64(low, high); mask != 0; mask &= mask - 1) {
+        note_at(text, length, from + static_cast<size_t>(__builtin_ctzll(mask)));
+      }
+    }
+    return from;
+  }
+
   void note_at(const char* text, size_t length, size_t at) {
     const int letter = slot_[static_cast<unsigned char>(text[at + 1])];
     if (letter < 0) return;
@@ -359,7 +402,8 @@ class LessThans {
 
   signed char slot_[256];          // the list a byte after "<" goes to, -1 for none
   std::string_view shared_[26];    // what the openings of each letter share
-  __m128i letter_bytes_[26];       // the letters of the openings, small, in every byte
+  char letter_chars_[26] = {};     // the letters of the openings, small
+  __m128i letter_bytes_[26];       // the same in every byte
   int letter_count_ = 0;
   std::vector<size_t> by_letter_[26];
 };

@@ -68,6 +68,20 @@ constexpr Rule kRules[] = {
 constexpr std::string_view kOpenings[] = {"<script", "<applet", "<embed", "<object", "<style", "<link",
                                           "<iframe", "<meta",   "<a",     "<img",    "<body", "<plaintext"};
 
+// distinct_low_bits - whether the letters after "<" of the openings differ
+// in their low four bits (one letter may stand for several openings).
+constexpr bool distinct_low_bits() {
+  char by_bits[16] = {};
+  for (std::string_view opening : kOpenings) {
+    const char letter = static_cast<char>(opening[1] | 0x20);
+    char& seen = by_bits[letter & 0x0F];
+    if (seen != 0 && seen != letter) return false;
+    seen = letter;
+  }
+  return true;
+}
+static_assert(distinct_low_bits(), "the AVX2 search tells the openings' letters apart by their low bits");
+
 constexpr bool every_opening_listed() {
   for (const Rule& r : kRules) {
     if (std::find(std::begin(kOpenings), std::end(kOpenings), std::string_view(r.open)) == std::end(kOpenings)) {
@@ -311,9 +325,7 @@ class LessThans {
       if (slot_['a' + letter] < 0) {
         slot_['a' + letter] = slot_['A' + letter] = static_cast<signed char>(letter);
         shared_[letter] = opening;
-        letter_chars_[letter_count_] = static_cast<char>('a' + letter);
-        letter_bytes_[letter_count_] = _mm_set1_epi8(letter_chars_[letter_count_]);
-        ++letter_count_;
+        letter_chars_[letter_count_++] = static_cast<char>('a' + letter);
         continue;
       }
       size_t same = 0;
@@ -322,6 +334,15 @@ class LessThans {
         ++same;
       }
       shared_[letter] = shared_[letter].substr(0, same);
+    }
+    // The vector forms test the letter after "<" and, where all openings of
+    // that letter share one, the letter after it ("<pl", "<bo"): "<p>" and
+    // "<b>" are then never handed on.
+    for (int i = 0; i < letter_count_; ++i) {
+      const std::string_view shared = shared_[letter_chars_[i] - 'a'];
+      second_chars_[i] = shared.size() > 2 && is_alpha(shared[2]) ? lower(shared[2]) : '\0';
+      letter_bytes_[i] = _mm_set1_epi8(letter_chars_[i]);
+      second_bytes_[i] = _mm_set1_epi8(second_chars_[i]);
     }
   }
 
@@ -336,15 +357,23 @@ class LessThans {
       // memchr call and a test per "<".
       const __m128i lt = _mm_set1_epi8('<');
       const __m128i small = _mm_set1_epi8(0x20);  // a capital with it set is small
-      for (; from + 16 <= length; from += 16) {
+      // The bytes after the 16 are read too: 18 must be within the text and
+      // its NUL.
+      for (; from + 17 <= length; from += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
         auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lt)));
         if (mask == 0) continue;
         // Only a letter or'ed with 0x20 becomes a small letter.
         const __m128i next =
             _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from + 1)), small);
+        const __m128i after =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from + 2)), small);
         __m128i letter = _mm_setzero_si128();
-        for (int i = 0; i < letter_count_; ++i) letter = _mm_or_si128(letter, _mm_cmpeq_epi8(next, letter_bytes_[i]));
+        for (int i = 0; i < letter_count_; ++i) {
+          __m128i hit = _mm_cmpeq_epi8(next, letter_bytes_[i]);
+          if (second_chars_[i] != '\0') hit = _mm_and_si128(hit, _mm_cmpeq_epi8(after, second_bytes_[i]));
+          letter = _mm_or_si128(letter, hit);
+        }
         for (mask &= static_cast<unsigned>(_mm_movemask_epi8(letter)); mask != 0; mask &= mask - 1) {
           note_at(text, length, from + static_cast<size_t>(__builtin_ctz(mask)));
         }
@@ -370,21 +399,35 @@ class LessThans {
   __attribute__((target("avx2"))) size_t note_avx2(const char* text, size_t length) {
     const __m256i lt = _mm256_set1_epi8('<');
     const __m256i small = _mm256_set1_epi8(0x20);
-    __m256i letters[26];
-    for (int i = 0; i < letter_count_; ++i) letters[i] = _mm256_set1_epi8(letter_chars_[i]);
+    // The wanted first letters differ in their low four bits (see
+    // kOpenings), so one table lookup by those bits gives the only letter
+    // that can stand there, and a second the letter that must follow it.
+    alignas(32) char first_of[32] = {};
+    alignas(32) char second_of[32] = {};
+    for (int i = 0; i < letter_count_; ++i) {
+      first_of[letter_chars_[i] & 0x0F] = first_of[16 + (letter_chars_[i] & 0x0F)] = letter_chars_[i];
+      second_of[letter_chars_[i] & 0x0F] = second_of[16 + (letter_chars_[i] & 0x0F)] = second_chars_[i];
+    }
+    const __m256i firsts = _mm256_load_si256(reinterpret_cast<const __m256i*>(first_of));
+    const __m256i seconds = _mm256_load_si256(reinterpret_cast<const __m256i*>(second_of));
+    const __m256i any = _mm256_setzero_si256();
+    // wanted - where next holds a wanted letter and after what must follow.
+    auto wanted = [&](__m256i next, __m256i after) __attribute__((target("avx2"))) {
+      // A byte with its top bit set looks up 0, which no byte or'ed with
+      // 0x20 equals.
+      const __m256i letter = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(firsts, next), next);
+      const __m256i second = _mm256_shuffle_epi8(seconds, next);
+      return _mm256_and_si256(letter,
+                              _mm256_or_si256(_mm256_cmpeq_epi8(second, any), _mm256_cmpeq_epi8(second, after)));
+    };
     size_t from = 0;
-    for (; from + 64 <= length; from += 64) {
+    // The two bytes after the 64 are read too (see note).
+    for (; from + 65 <= length; from += 64) {
       const char* p = text + from;
       uint64_t mask = mask64(_mm256_cmpeq_epi8(load32(p), lt), _mm256_cmpeq_epi8(load32(p + 32), lt));
       if (mask == 0) continue;
-      const __m256i next_low = _mm256_or_si256(load32(p + 1), small);
-      const __m256i next_high = _mm256_or_si256(load32(p + 33), small);
-      __m256i low = _mm256_setzero_si256();
-      __m256i high = _mm256_setzero_si256();
-      for (int i = 0; i < letter_count_; ++i) {
-        low = _mm256_or_si256(low, _mm256_cmpeq_epi8(next_low, letters[i]));
-        high = _mm256_or_si256(high, _mm256_cmpeq_epi8(next_high, letters[i]));
-      }
+      const __m256i low = wanted(_mm256_or_si256(load32(p + 1), small), _mm256_or_si256(load32(p + 2), small));
+      const __m256i high = wanted(_mm256_or_si256(load32(p + 33), small), _mm256_or_si256(load32(p + 34), small));
       for (mask &= mask64(low, high); mask != 0; mask &= mask - 1) {
         note_at(text, length, from + static_cast<size_t>(__builtin_ctzll(mask)));
       }
@@ -403,7 +446,9 @@ class LessThans {
   signed char slot_[256];          // the list a byte after "<" goes to, -1 for none
   std::string_view shared_[26];    // what the openings of each letter share
   char letter_chars_[26] = {};     // the letters of the openings, small
+  char second_chars_[26] = {};     // the letter all openings of each share next, or NUL
   __m128i letter_bytes_[26];       // the same in every byte
+  __m128i second_bytes_[26];
   int letter_count_ = 0;
   std::vector<size_t> by_letter_[26];
 };

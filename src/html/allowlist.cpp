@@ -11,6 +11,7 @@
 // content is then ordinary text to the browser too - except an element whose
 // content is raw text (script, textarea, ...), which goes whole.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -351,65 +352,94 @@ bool ends_with_at(std::string_view flat, size_t at, std::string_view word) {
   return at >= word.size() && same_name(flat.substr(at - word.size(), word.size()), word);
 }
 
-// flat_style_safe - the checks on normalised style text: nothing that can
-// run script ("expression(", "javascript:", "vbscript:", "livescript:"),
-// attach behaviour ("behavior:", "behaviour:", "-moz-binding"), pull in
-// other sheets ("@import") or end the style element ("</"), and every url()
-// names an address an image may have.
+// What a byte of style text asks of the checks.
+enum class StyleByte : unsigned char {
+  kPlain,      // nothing
+  kStop,       // ":", "(", "-", "@", "<": a danger may stand here
+  kReference,  // "&": a character reference, in an attribute
+  kNormalise,  // white space, control, capital, "/" or "\\": normalising changes the text
+};
+
+constexpr std::array<StyleByte, 256> style_bytes() {
+  std::array<StyleByte, 256> bytes{};
+  for (int c = 0; c <= ' '; ++c) bytes[c] = StyleByte::kNormalise;
+  for (int c = 'A'; c <= 'Z'; ++c) bytes[c] = StyleByte::kNormalise;
+  bytes['/'] = bytes['\\'] = StyleByte::kNormalise;
+  bytes[':'] = bytes['('] = bytes['-'] = bytes['@'] = bytes['<'] = StyleByte::kStop;
+  bytes['&'] = StyleByte::kReference;
+  return bytes;
+}
+constexpr std::array<StyleByte, 256> kStyleBytes = style_bytes();
+
+// stop_safe - whether no danger stands at the stop byte flat[at] of
+// normalised style text: nothing that can run script ("expression(",
+// "javascript:", "vbscript:", "livescript:"), attach behaviour ("behavior:",
+// "behaviour:", "-moz-binding"), pull in other sheets ("@import") or end the
+// style element ("</"), and a url() names an address an image may have.
+// Every danger holds its stop byte at a known place.
+bool stop_safe(std::string_view flat, size_t at) {
+  // The byte before or after the stop tells most harmless stops apart
+  // ("padding:", "font-size") before any word is compared.
+  const char before = at > 0 ? flat[at - 1] : '\0';
+  switch (flat[at]) {
+    case ':':
+      if (before == 't' && (ends_with_at(flat, at, "javascript") || ends_with_at(flat, at, "vbscript") ||
+                            ends_with_at(flat, at, "livescript"))) {
+        return false;
+      }
+      return !(before == 'r' && (ends_with_at(flat, at, "behavior") || ends_with_at(flat, at, "behaviour")));
+    case '(':
+      if (before == 'n' && ends_with_at(flat, at, "expression")) return false;
+      if (before == 'l' && ends_with_at(flat, at, "url")) {
+        std::string_view arg = flat.substr(at + 1);
+        arg = arg.substr(0, arg.find(')'));
+        while (!arg.empty() && (arg.front() == '"' || arg.front() == '\'')) arg.remove_prefix(1);
+        return decoded_scheme_allowed(arg, UrlUse::kImage);
+      }
+      return true;
+    case '-':
+      return !(at + 1 < flat.size() && flat[at + 1] == 'm' && same_name(flat.substr(at, 12), "-moz-binding"));
+    case '@':
+      return !same_name(flat.substr(at, 7), "@import");
+    case '<':
+      return !same_name(flat.substr(at, 2), "</");
+    default:
+      return true;
+  }
+}
+
+// flat_style_safe - the checks on normalised style text.
 bool flat_style_safe(std::string_view flat) {
-  // One walk over the text, stopping only at the byte each danger holds at
-  // a known place (":", "(", "-", "@", "<"): letters, digits and "#" make up
-  // most of a style.
   for (size_t at = 0; at < flat.size(); ++at) {
-    // The byte before or after the stop tells most harmless stops apart
-    // ("padding:", "font-size") before any word is compared.
-    const char before = at > 0 ? flat[at - 1] : '\0';
-    switch (flat[at]) {
-      case ':':
-        if (before == 't' && (ends_with_at(flat, at, "javascript") || ends_with_at(flat, at, "vbscript") ||
-                              ends_with_at(flat, at, "livescript"))) {
-          return false;
-        }
-        if (before == 'r' && (ends_with_at(flat, at, "behavior") || ends_with_at(flat, at, "behaviour"))) {
-          return false;
-        }
-        break;
-      case '(':
-        if (before == 'n' && ends_with_at(flat, at, "expression")) return false;
-        if (before == 'l' && ends_with_at(flat, at, "url")) {
-          std::string_view arg = flat.substr(at + 1);
-          arg = arg.substr(0, arg.find(')'));
-          while (!arg.empty() && (arg.front() == '"' || arg.front() == '\'')) arg.remove_prefix(1);
-          if (!decoded_scheme_allowed(arg, UrlUse::kImage)) return false;
-        }
-        break;
-      case '-':
-        if (at + 1 < flat.size() && flat[at + 1] == 'm' && same_name(flat.substr(at, 12), "-moz-binding")) {
-          return false;
-        }
-        break;
-      case '@':
-        if (same_name(flat.substr(at, 7), "@import")) return false;
-        break;
-      case '<':
-        if (flat.substr(at, 2) == "</") return false;
-        break;
-      default:
-        break;
-    }
+    if (kStyleBytes[static_cast<unsigned char>(flat[at])] == StyleByte::kStop && !stop_safe(flat, at)) return false;
   }
   return true;
 }
 
-// css_plain - whether normalising would leave css as it is (no comment or
-// escape, no white space or control, no capital) and, for an attribute, it
-// holds no character reference either.
-bool css_plain(std::string_view css, bool attribute) {
-  for (char c : css) {
-    if (static_cast<unsigned char>(c) <= ' ' || c == '/' || c == '\\' || (c >= 'A' && c <= 'Z')) return false;
-    if (c == '&' && attribute) return false;
+enum class PlainStyle { kSafe, kUnsafe, kNotPlain };
+
+// plain_style - the checks in one walk over style text that normalising
+// would leave as it is (no comment, escape, white space, control or
+// capital, and for an attribute no character reference); kNotPlain as soon
+// as a byte shows it is not.  Most style attributes of mail are plain.
+PlainStyle plain_style(std::string_view css, bool attribute) {
+  bool safe = true;
+  for (size_t at = 0; at < css.size(); ++at) {
+    switch (kStyleBytes[static_cast<unsigned char>(css[at])]) {
+      case StyleByte::kPlain:
+        break;
+      case StyleByte::kStop:
+        // A verdict holds only for plain text: the walk goes on.
+        if (safe && !stop_safe(css, at)) safe = false;
+        break;
+      case StyleByte::kReference:
+        if (attribute) return PlainStyle::kNotPlain;
+        break;
+      case StyleByte::kNormalise:
+        return PlainStyle::kNotPlain;
+    }
   }
-  return true;
+  return safe ? PlainStyle::kSafe : PlainStyle::kUnsafe;
 }
 
 // allowed_style_element - a style element whose attributes and text are safe.
@@ -468,7 +498,8 @@ bool style_safe(std::string_view css, bool attribute) {
   // Most style attributes are short and hold no reference: they are checked
   // on the stack.
   constexpr size_t kShortStyle = 1024;
-  if (css_plain(css, attribute)) return flat_style_safe(css);
+  const PlainStyle plain = plain_style(css, attribute);
+  if (plain != PlainStyle::kNotPlain) return plain == PlainStyle::kSafe;
   const bool references = attribute && css.find('&') != std::string_view::npos;
   if (!references && css.size() <= kShortStyle) {
     char flat[kShortStyle];

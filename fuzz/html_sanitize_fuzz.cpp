@@ -4,9 +4,13 @@
 // StripExecutableHTML must keep the text's length: every byte it changes
 // becomes a space or the NUL of a cut, and nothing past the terminator is
 // touched.  Its allowlist pass must find nothing more to blank in its own
-// result.  Nothing may be read or written out of bounds.
+// result.  Its bytes must be those of the sanitiser before its speed-ups
+// (sanitize_reference.cpp), for the fixed rules alone and for both passes.
+// Nothing may be read or written out of bounds.
 //
-// Input: a selector byte (page shape and link flags), then the HTML.
+// Input: a selector byte (page shape and link flags, and in its top bits the
+// vector level the fixed rules may use), then the HTML.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +19,8 @@
 
 #include "fuzz_support.h"
 #include "html/sanitize.h"
+#include "html/sanitize_reference.h"
+#include "text/simd.h"
 #include "vex/html.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -27,8 +33,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   text.push_back('\0');
   const std::vector<char> before = text;
   const size_t length = strlen(before.data());
+  vex::text::force_simd_level(static_cast<vex::text::SimdLevel>(std::min(selector >> 6, 2)));
+
+  std::vector<char> fixed = before;
+  std::vector<char> fixed_old = before;
+  if (vex::html::strip_fixed_rules(fixed.data(), length) !=
+          vex::html::reference::strip_fixed_rules(fixed_old.data(), length) ||
+      fixed != fixed_old) {
+    __builtin_trap();
+  }
+  std::vector<char> old = before;
+  vex::html::reference::strip_executable(old.data());
 
   StripExecutableHTML(text.data());
+  if (text != old) __builtin_trap();
   const size_t kept = strlen(text.data());
   if (kept > length) __builtin_trap();
   for (size_t i = 0; i < text.size(); ++i) {

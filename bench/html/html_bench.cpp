@@ -1,100 +1,54 @@
-// html_bench.cpp - StripExecutableHTML against a plain tokenisation pass.
+// html_bench.cpp - StripExecutableHTML against a plain tokenisation pass
+// and against gumbo's parse.
 //
 // 1,000 generated HTML mails of 5 to 200 KiB (sizes spread evenly on a log
 // scale): newsletters with a style sheet, tables, inline styles, images,
 // links and comments, and a few handlers and scripts for the sanitiser to
 // blank.  Each iteration copies every mail into a scratch buffer and then
 // sanitises it (StripExecutableHTML: the fixed rules and the allowlist
-// pass), or only reads it with the tokenizer the allowlist pass uses.  The
-// last line printed is
+// pass), or only reads it with the tokenizer the allowlist pass uses, or
+// (when built with libgumbo) parses it into a tree with gumbo, as an HTML
+// library would before any sanitising.  The lines printed last are
 //   StripExecutableHTML/tokenizer throughput ratio: X
-// (bytes per second of the sanitiser over the tokenizer alone).
+//   StripExecutableHTML/gumbo parse throughput ratio: Y
+// (bytes per second of the sanitiser over the tokenizer alone, and over
+// gumbo's parse), then the speed-up over the older sanitiser.  Before
+// timing, every mail's result is compared with the sanitiser as it stood
+// before its speed-ups (sanitize_reference.cpp); a difference ends the run.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "common/ratio_reporter.h"
+#include "html/sample_mails.h"
 #include "html/sanitize.h"
+#include "html/sanitize_reference.h"
 #include "html/tokenizer.h"
 #include "vex/html.h"
+
+#ifdef VEX_BENCH_GUMBO
+#include <gumbo.h>
+#endif
 
 namespace {
 
 constexpr int kMails = 1000;
-constexpr double kSmallest = 5 * 1024;
-constexpr double kLargest = 200 * 1024;
-
-const char* const kWords[] = {"the",     "order",  "delivery", "garden", "meeting", "invoice", "price", "summer",
-                              "account", "please", "team",     "report", "update",  "weekend", "offer", "news"};
-
-// mail - one HTML mail of about size bytes.
-std::string mail(std::mt19937& rng, size_t size) {
-  std::uniform_int_distribution<int> word(0, sizeof kWords / sizeof kWords[0] - 1);
-  std::uniform_int_distribution<int> pick(0, 99);
-  std::string m =
-      "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
-      "<style type=\"text/css\">body{font-family:Arial;color:#333}td.p{text-align:right}"
-      ".h{background:#1a5490;color:#fff}</style></head>\r\n<body bgcolor=\"#f4f4f4\">\r\n"
-      "<table width=\"600\" cellpadding=\"0\" cellspacing=\"0\" border=\"0\" align=\"center\">\r\n";
-  while (m.size() < size) {
-    const int kind = pick(rng);
-    if (kind < 50) {
-      m += "<tr><td style=\"padding:8px;font-size:14px\"><p>";
-      for (int i = 0; i < 40; ++i) {
-        m += kWords[word(rng)];
-        m += (i % 12 == 11) ? ".\r\n" : " ";
-      }
-      m += "&nbsp;&amp; <b>";
-      m += kWords[word(rng)];
-      m += "</b></p></td></tr>\r\n";
-    } else if (kind < 70) {
-      m += "<tr><td><a href=\"https://news.example.com/item?id=";
-      m += std::to_string(pick(rng));
-      m += "&amp;src=mail\" style=\"color:#1a5490\" title=\"Read more\">";
-      m += kWords[word(rng)];
-      m += "</a> | <a href=\"mailto:shop@example.com?subject=";
-      m += kWords[word(rng)];
-      m += "\">write to us</a></td></tr>\r\n";
-    } else if (kind < 85) {
-      m += "<tr><td align=\"center\"><img src=\"https://img.example.com/p/";
-      m += std::to_string(pick(rng));
-      m += ".jpg\" width=\"600\" height=\"200\" alt=\"";
-      m += kWords[word(rng)];
-      m += "\" border=\"0\"></td></tr>\r\n";
-    } else if (kind < 95) {
-      m += "<tr><td><table width=\"100%\" border=\"1\"><tr><th>Item</th><th>Price</th></tr>"
-           "<tr><td>";
-      m += kWords[word(rng)];
-      m += "</td><td class=\"p\">4.20</td></tr></table></td></tr>\r\n<!-- row end -->\r\n";
-    } else if (kind < 98) {
-      m += "<tr><td onclick=\"track(1)\"><div onmouseover=\"show()\">";
-      m += kWords[word(rng)];
-      m += "</div></td></tr>\r\n";
-    } else {
-      m += "<script type=\"text/javascript\">var t=new Image();t.src='https://t.example.com/o';</script>\r\n";
-    }
-  }
-  m += "</table></body></html>\r\n";
-  return m;
-}
+constexpr size_t kSmallest = 5 * 1024;
+constexpr size_t kLargest = 200 * 1024;
 
 struct Corpus {
-  std::vector<std::string> mails;
+  std::vector<std::string> mails = vex::html::testing::sample_mails(kMails, kSmallest, kLargest, 1907);
   size_t bytes = 0;
   size_t largest = 0;
   Corpus() {
-    std::mt19937 rng(1907);
-    std::uniform_real_distribution<double> scale(std::log(kSmallest), std::log(kLargest));
-    for (int i = 0; i < kMails; ++i) {
-      mails.push_back(mail(rng, static_cast<size_t>(std::exp(scale(rng)))));
-      bytes += mails.back().size();
-      largest = std::max(largest, mails.back().size());
+    for (const std::string& m : mails) {
+      bytes += m.size();
+      largest = std::max(largest, m.size());
     }
   }
 };
@@ -116,6 +70,20 @@ void BM_StripExecutableHTML(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(c.bytes));
 }
 BENCHMARK(BM_StripExecutableHTML)->Unit(benchmark::kMillisecond);
+
+// The sanitiser as it stood before its speed-ups, on the same mails.
+void BM_StripReference(benchmark::State& state) {
+  const Corpus& c = corpus();
+  std::vector<char> scratch(c.largest + 1);
+  for (auto _ : state) {
+    for (const std::string& m : c.mails) {
+      memcpy(scratch.data(), m.c_str(), m.size() + 1);
+      benchmark::DoNotOptimize(vex::html::reference::strip_executable(scratch.data()));
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(c.bytes));
+}
+BENCHMARK(BM_StripReference)->Unit(benchmark::kMillisecond);
 
 // The two passes of the sanitiser apart, to show where its time goes.
 void BM_FixedRules(benchmark::State& state) {
@@ -162,14 +130,56 @@ void BM_Tokenizer(benchmark::State& state) {
 }
 BENCHMARK(BM_Tokenizer)->Unit(benchmark::kMillisecond);
 
+#ifdef VEX_BENCH_GUMBO
+// gumbo's whole parse (tokenizer and tree builder) of each mail, the tree
+// freed again.
+void BM_GumboParse(benchmark::State& state) {
+  const Corpus& c = corpus();
+  std::vector<char> scratch(c.largest + 1);
+  for (auto _ : state) {
+    for (const std::string& m : c.mails) {
+      memcpy(scratch.data(), m.c_str(), m.size() + 1);
+      GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, scratch.data(), m.size());
+      benchmark::DoNotOptimize(output->root);
+      gumbo_destroy_output(&kGumboDefaultOptions, output);
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(c.bytes));
+}
+BENCHMARK(BM_GumboParse)->Unit(benchmark::kMillisecond);
+#endif
+
+// same_as_reference - whether StripExecutableHTML leaves every mail as the
+// older sanitiser did.
+bool same_as_reference() {
+  for (const std::string& m : corpus().mails) {
+    std::string ours = m;
+    std::string theirs = m;
+    StripExecutableHTML(ours.data());
+    vex::html::reference::strip_executable(theirs.data());
+    if (ours != theirs) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::printf("%d mails, %.1f MiB\n", kMails, static_cast<double>(corpus().bytes) / (1 << 20));
+  if (!same_as_reference()) {
+    std::printf("StripExecutableHTML differs from the reference sanitiser\n");
+    return EXIT_FAILURE;
+  }
+  std::printf("StripExecutableHTML gives the reference sanitiser's bytes on every mail\n");
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return EXIT_FAILURE;
+#ifndef VEX_BENCH_GUMBO
+  std::printf("built without libgumbo: no gumbo baseline\n");
+#endif
   vex::bench::RatioReporter reporter({
       {"StripExecutableHTML/tokenizer", "BM_StripExecutableHTML", "BM_Tokenizer"},
+      {"StripExecutableHTML/gumbo parse", "BM_StripExecutableHTML", "BM_GumboParse"},
+      {"StripExecutableHTML/before speed-ups", "BM_StripExecutableHTML", "BM_StripReference"},
   });
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

@@ -11,6 +11,8 @@
 // content is then ordinary text to the browser too - except an element whose
 // content is raw text (script, textarea, ...), which goes whole.
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -76,12 +78,6 @@ constexpr std::string_view kLinkSchemes[] = {"http", "https", "mailto", "cid", "
 constexpr std::string_view kImageSchemes[] = {"http", "https", "cid"};
 constexpr std::string_view kRasterTypes[] = {"png", "gif", "jpeg", "jpg", "pjpeg", "webp", "bmp", "x-icon", "avif"};
 
-// Style text that can run script (expression(), javascript: and vbscript:
-// addresses), attach behaviour (behavior, -moz-binding) or pull in other
-// sheets (@import).
-constexpr std::string_view kStyleDanger[] = {"expression(", "javascript:", "vbscript:", "livescript:",
-                                             "-moz-binding", "behavior:", "behaviour:", "@import", "</"};
-
 // Named references the checks decode (with their ";"); an unknown one is
 // left as text, which fails every scheme check.
 struct NamedRef {
@@ -98,6 +94,8 @@ constexpr NamedRef kNamedRefs[] = {
 // Names the browser also decodes without ";" in attribute values.
 constexpr std::string_view kLegacyRefs[] = {"amp", "lt", "gt", "quot"};
 
+// The longest scheme read; a longer one fails.
+constexpr size_t kSchemeMax = 15;
 // A byte standing for any character above ASCII: it matches no scheme.
 constexpr char kNonAscii = '\x80';
 // URLs are judged by their start: a scheme must show within this many
@@ -106,48 +104,109 @@ constexpr size_t kSchemeWindow = 512;
 // After the scheme's ":" this many characters hold any media type allowed.
 constexpr size_t kMediaTypeWindow = 40;
 
-// known_element - whether the element (lower-case name) may stay.
 // NameTable - names found by one hash probe: every tag and attribute of a
-// mail is looked up, so a lookup must not cost a search.
+// mail is looked up, so a lookup must not cost a search.  A name of up to
+// 16 bytes is held as two words, so hashing and comparing it is a few
+// instructions; no listed name is longer.
 template <typename Entry>
 class NameTable {
  public:
   template <size_t N, typename Key>
-  NameTable(const Entry (&entries)[N], Key key) {
+  NameTable(const Entry (&entries)[N], Key key) : entries_(entries) {
+    static_assert(N < kSlots / 2, "the table stays at most half full");
     for (const Entry& e : entries) {
-      size_t slot = hash(key(e)) & (kSlots - 1);
-      while (slots_[slot] != nullptr) slot = (slot + 1) & (kSlots - 1);
-      slots_[slot] = &e;
-      names_[slot] = key(e);
+      if (key(e).size() > kLongest) continue;  // could never be asked for
+      const Packed k = pack(key(e));
+      size_t slot = hash(k) & (kSlots - 1);
+      while (slots_[slot].entry != 0) slot = (slot + 1) & (kSlots - 1);
+      slots_[slot] = Slot{k.low, k.high, static_cast<uint32_t>(k.length), static_cast<uint32_t>(&e - entries + 1)};
     }
   }
-  const Entry* find(std::string_view name) const {
-    for (size_t slot = hash(name) & (kSlots - 1); slots_[slot] != nullptr; slot = (slot + 1) & (kSlots - 1)) {
-      if (same_name(names_[slot], name)) return slots_[slot];
+  // The entry of the name of length bytes that starts at from in text (any
+  // case), or nullptr.  buffer holds the name lower-cased, as the tokenizer
+  // copied it.
+  template <size_t N>
+  const Entry* find(std::string_view text, size_t from, size_t length, const char (&buffer)[N]) const {
+    static_assert(N >= kLongest, "the buffer holds both words");
+    if (length > kLongest) return nullptr;
+    // The words are read from the text and lower-cased in place: reading
+    // them from the buffer the tokenizer has just written byte by byte
+    // would make the processor wait for those writes.  Near the text's end
+    // the buffer is read after all.
+    const bool in_text = from + kLongest <= text.size();
+    const char* source = in_text ? text.data() + from : buffer;
+    Packed k;
+    memcpy(&k.low, source, 8);
+    memcpy(&k.high, source + 8, 8);
+    if (in_text) {
+      k.low = lower_word(k.low);
+      k.high = lower_word(k.high);
+    }
+    k.low &= length >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * length)) - 1;
+    k.high &= length >= 16 ? ~uint64_t{0} : length <= 8 ? 0 : (uint64_t{1} << (8 * (length - 8))) - 1;
+    k.length = length;
+    for (size_t slot = hash(k) & (kSlots - 1); slots_[slot].entry != 0; slot = (slot + 1) & (kSlots - 1)) {
+      const Slot& here = slots_[slot];
+      if (here.low == k.low && here.high == k.high && here.length == k.length) return entries_ + here.entry - 1;
     }
     return nullptr;
   }
 
  private:
-  static constexpr size_t kSlots = 512;  // well above twice the longest list
-  static size_t hash(std::string_view s) {
-    size_t h = 2166136261u;
-    for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    return h ^ (h >> 9);
+  static constexpr size_t kLongest = 16;
+  // Above twice the longest list; the 6 KiB of slots stay in the cache.
+  static constexpr int kSlotBits = 8;
+  static constexpr size_t kSlots = size_t{1} << kSlotBits;
+  struct Packed {
+    uint64_t low = 0;
+    uint64_t high = 0;
+    size_t length = 0;  // names may hold NUL bytes: the length tells "a" from "a\0"
+  };
+  struct Slot {
+    uint64_t low = 0;
+    uint64_t high = 0;
+    uint32_t length = 0;
+    uint32_t entry = 0;  // the entry's index + 1; 0 for a free slot
+  };
+  static Packed pack(std::string_view name) {
+    char bytes[kLongest] = {};
+    memcpy(bytes, name.data(), std::min(name.size(), kLongest));
+    Packed k;
+    memcpy(&k.low, bytes, 8);
+    memcpy(&k.high, bytes + 8, 8);
+    k.length = name.size();
+    return k;
   }
-  const Entry* slots_[kSlots] = {};
-  std::string_view names_[kSlots];
+  // lower_word - the eight bytes of w with ASCII capitals made small: a
+  // byte's top bit marks it at or above "A" (after adding 0x3F) and above
+  // "Z" (after adding 0x25); no sum carries into the next byte.
+  static uint64_t lower_word(uint64_t w) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    const uint64_t low7 = w & (kOnes * 0x7F);
+    const uint64_t from_a = low7 + kOnes * (0x80 - 'A');
+    const uint64_t past_z = low7 + kOnes * (0x7F - 'Z');
+    const uint64_t capital = (from_a ^ past_z) & ~w & (kOnes * 0x80);
+    return w | (capital >> 2);
+  }
+  // hash - the top bits of a multiplicative hash, which mix every byte.
+  static size_t hash(const Packed& k) {
+    const uint64_t h = (k.low ^ (k.high * 0xC2B2AE3D27D4EB4Full) ^ k.length) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h >> (64 - kSlotBits));
+  }
+  const Entry* entries_;
+  Slot slots_[kSlots] = {};
 };
 
-bool known_element(std::string_view name) {
+// known_element - whether the element of a tag may stay.
+bool known_element(std::string_view text, const Token& t) {
   static const NameTable<std::string_view> table(kElements, [](std::string_view e) { return e; });
-  return table.find(name) != nullptr;
+  return !t.name_long && table.find(text, t.name_end - t.name_length, t.name_length, t.name) != nullptr;
 }
 
-// attribute_rule - the rule of an attribute (lower-case name), or nullptr.
-const AttrRule* attribute_rule(std::string_view name) {
+// attribute_rule - the rule of an attribute, or nullptr.
+const AttrRule* attribute_rule(std::string_view text, const Attribute& a) {
   static const NameTable<AttrRule> table(kAttributes, [](const AttrRule& r) { return r.name; });
-  return table.find(name);
+  return a.name_long ? nullptr : table.find(text, a.begin, a.name_length, a.name);
 }
 
 // decode_references - an attribute value as the browser hands it on, its
@@ -209,7 +268,10 @@ void decode_references(std::string_view v, Emit emit) {
 // in_list - whether word is one of list.
 template <size_t N>
 bool in_list(std::string_view word, const std::string_view (&list)[N]) {
-  return std::find(std::begin(list), std::end(list), word) != std::end(list);
+  for (std::string_view entry : list) {
+    if (same_name(entry, word)) return true;
+  }
+  return false;
 }
 
 // decoded_scheme_allowed - the URL parser's view: tabs and line breaks
@@ -217,7 +279,7 @@ bool in_list(std::string_view word, const std::string_view (&list)[N]) {
 // of letters, digits, "+", "-" and "." before ":".  A URL without a scheme
 // (relative to the interface's own pages) is refused too.
 bool decoded_scheme_allowed(std::string_view url, UrlUse use) {
-  char scheme[16];
+  char scheme[kSchemeMax + 1];
   size_t n = 0;
   size_t i = 0;
   auto skip_tab_newline = [&] {
@@ -285,19 +347,99 @@ size_t css_normalise(std::string_view css, char* out) {
   return n;
 }
 
+// ends_with_at - whether flat holds word right before position at.
+bool ends_with_at(std::string_view flat, size_t at, std::string_view word) {
+  return at >= word.size() && same_name(flat.substr(at - word.size(), word.size()), word);
+}
+
+// What a byte of style text asks of the checks.
+enum class StyleByte : unsigned char {
+  kPlain,      // nothing
+  kStop,       // ":", "(", "-", "@", "<": a danger may stand here
+  kReference,  // "&": a character reference, in an attribute
+  kNormalise,  // white space, control, capital, "/" or "\\": normalising changes the text
+};
+
+constexpr std::array<StyleByte, 256> style_bytes() {
+  std::array<StyleByte, 256> bytes{};
+  for (int c = 0; c <= ' '; ++c) bytes[c] = StyleByte::kNormalise;
+  for (int c = 'A'; c <= 'Z'; ++c) bytes[c] = StyleByte::kNormalise;
+  bytes['/'] = bytes['\\'] = StyleByte::kNormalise;
+  bytes[':'] = bytes['('] = bytes['-'] = bytes['@'] = bytes['<'] = StyleByte::kStop;
+  bytes['&'] = StyleByte::kReference;
+  return bytes;
+}
+constexpr std::array<StyleByte, 256> kStyleBytes = style_bytes();
+
+// stop_safe - whether no danger stands at the stop byte flat[at] of
+// normalised style text: nothing that can run script ("expression(",
+// "javascript:", "vbscript:", "livescript:"), attach behaviour ("behavior:",
+// "behaviour:", "-moz-binding"), pull in other sheets ("@import") or end the
+// style element ("</"), and a url() names an address an image may have.
+// Every danger holds its stop byte at a known place.
+bool stop_safe(std::string_view flat, size_t at) {
+  // The byte before or after the stop tells most harmless stops apart
+  // ("padding:", "font-size") before any word is compared.
+  const char before = at > 0 ? flat[at - 1] : '\0';
+  switch (flat[at]) {
+    case ':':
+      if (before == 't' && (ends_with_at(flat, at, "javascript") || ends_with_at(flat, at, "vbscript") ||
+                            ends_with_at(flat, at, "livescript"))) {
+        return false;
+      }
+      return !(before == 'r' && (ends_with_at(flat, at, "behavior") || ends_with_at(flat, at, "behaviour")));
+    case '(':
+      if (before == 'n' && ends_with_at(flat, at, "expression")) return false;
+      if (before == 'l' && ends_with_at(flat, at, "url")) {
+        std::string_view arg = flat.substr(at + 1);
+        arg = arg.substr(0, arg.find(')'));
+        while (!arg.empty() && (arg.front() == '"' || arg.front() == '\'')) arg.remove_prefix(1);
+        return decoded_scheme_allowed(arg, UrlUse::kImage);
+      }
+      return true;
+    case '-':
+      return !(at + 1 < flat.size() && flat[at + 1] == 'm' && same_name(flat.substr(at, 12), "-moz-binding"));
+    case '@':
+      return !same_name(flat.substr(at, 7), "@import");
+    case '<':
+      return !same_name(flat.substr(at, 2), "</");
+    default:
+      return true;
+  }
+}
+
 // flat_style_safe - the checks on normalised style text.
 bool flat_style_safe(std::string_view flat) {
-  for (std::string_view danger : kStyleDanger) {
-    if (flat.find(danger) != std::string_view::npos) return false;
-  }
-  // Every url() must name an address an image may have.
-  for (size_t at = flat.find("url("); at != std::string_view::npos; at = flat.find("url(", at + 4)) {
-    std::string_view arg = flat.substr(at + 4);
-    arg = arg.substr(0, arg.find(')'));
-    while (!arg.empty() && (arg.front() == '"' || arg.front() == '\'')) arg.remove_prefix(1);
-    if (!decoded_scheme_allowed(arg, UrlUse::kImage)) return false;
+  for (size_t at = 0; at < flat.size(); ++at) {
+    if (kStyleBytes[static_cast<unsigned char>(flat[at])] == StyleByte::kStop && !stop_safe(flat, at)) return false;
   }
   return true;
+}
+
+enum class PlainStyle { kSafe, kUnsafe, kNotPlain };
+
+// plain_style - the checks in one walk over style text that normalising
+// would leave as it is (no comment, escape, white space, control or
+// capital, and for an attribute no character reference); kNotPlain as soon
+// as a byte shows it is not.  Most style attributes of mail are plain.
+PlainStyle plain_style(std::string_view css, bool attribute) {
+  bool safe = true;
+  for (size_t at = 0; at < css.size(); ++at) {
+    switch (kStyleBytes[static_cast<unsigned char>(css[at])]) {
+      case StyleByte::kPlain:
+        break;
+      case StyleByte::kStop:
+        // A verdict holds only for plain text: the walk goes on.
+        if (safe && !stop_safe(css, at)) safe = false;
+        break;
+      case StyleByte::kReference:
+        if (attribute) return PlainStyle::kNotPlain;
+        break;
+      case StyleByte::kNormalise:
+        return PlainStyle::kNotPlain;
+    }
+  }
+  return safe ? PlainStyle::kSafe : PlainStyle::kUnsafe;
 }
 
 // allowed_style_element - a style element whose attributes and text are safe.
@@ -322,6 +464,22 @@ void blank(char* text, size_t from, size_t to) {
 
 // url_allowed - the scheme check on an attribute value as written.
 bool url_allowed(std::string_view value, UrlUse use) {
+  // Most links and images start with their scheme written plainly
+  // ("https:", "mailto:"): nothing to trim, no reference, tab or line break
+  // before the ":", so the value reads as written.  data: goes the long way
+  // for its media type.
+  char plain[kSchemeMax];
+  size_t p = 0;
+  while (p < value.size() && p < sizeof plain && (is_alnum(value[p]) || value[p] == '+' || value[p] == '-' ||
+                                                  value[p] == '.')) {
+    plain[p] = lower(value[p]);
+    ++p;
+  }
+  if (p > 0 && p < value.size() && value[p] == ':') {
+    const std::string_view scheme(plain, p);
+    if (use == UrlUse::kLink) return in_list(scheme, kLinkSchemes);
+    if (!same_name(scheme, "data")) return in_list(scheme, kImageSchemes);
+  }
   char decoded[kSchemeWindow];
   size_t n = 0;
   size_t colon = kSchemeWindow;
@@ -340,6 +498,8 @@ bool style_safe(std::string_view css, bool attribute) {
   // Most style attributes are short and hold no reference: they are checked
   // on the stack.
   constexpr size_t kShortStyle = 1024;
+  const PlainStyle plain = plain_style(css, attribute);
+  if (plain != PlainStyle::kNotPlain) return plain == PlainStyle::kSafe;
   const bool references = attribute && css.find('&') != std::string_view::npos;
   if (!references && css.size() <= kShortStyle) {
     char flat[kShortStyle];
@@ -375,7 +535,7 @@ void strip_by_allowlist(char* text, size_t length) {
       blank(text, t.begin, t.end);
       continue;
     }
-    const bool known = !t.name_long && known_element(t.name_view());
+    const bool known = known_element(all, t);
     if (t.kind == TokenKind::kEndTag) {
       if (!known || !t.complete) blank(text, t.begin, t.end);
       continue;
@@ -391,7 +551,7 @@ void strip_by_allowlist(char* text, size_t length) {
     }
     bool action = false;
     for (const Attribute& a : t.attributes) {
-      const AttrRule* rule = a.name_long ? nullptr : attribute_rule(a.name_view());
+      const AttrRule* rule = attribute_rule(all, a);
       const std::string_view value = all.substr(a.value_begin, a.value_end - a.value_begin);
       bool keep = rule != nullptr;
       if (keep && (rule->kind == AttrKind::kLink || rule->kind == AttrKind::kFormAction)) {

@@ -1,5 +1,6 @@
 // key_calls.cpp - opening, creating, closing, deleting and listing registry keys.
 #include <cstring>
+#include <string>
 
 #include "registry/boundary.h"
 #include "registry/database.h"
@@ -8,6 +9,14 @@
 
 namespace vorrel::registry {
 namespace {
+
+// The query for each way to a subkey (Seek order), bound to the parent and
+// then the index or the remembered lname.
+constexpr const char* kSubkeyAt[] = {
+    "SELECT name, lname FROM keys WHERE parent = ? ORDER BY lname LIMIT 1 OFFSET ?",
+    "SELECT name, lname FROM keys WHERE parent = ? AND lname >= ? ORDER BY lname LIMIT 1",
+    "SELECT name, lname FROM keys WHERE parent = ? AND lname > ? ORDER BY lname LIMIT 1",
+};
 
 // joined - the diagnostic path of a key below another
 std::string joined(const std::string& parent, const char* subkey) {
@@ -72,12 +81,25 @@ LSTATUS enum_key(HKEY key, DWORD index, LPSTR name, DWORD name_size) {
   return in_transaction(false, [&](sqlite3* db, uint64_t gen) -> LSTATUS {
     LSTATUS s = check_live(db, gen, from);
     if (s != ERROR_SUCCESS) return s;
+    Position* at = from.handle ? &from.handle->subkeys : nullptr;
+    Snapshot now;
+    Seek how = Seek::kOffset;
+    s = plan_seek(db, at, index, now, how);
+    if (s != ERROR_SUCCESS) return s;
     // Subkeys come in name order (without regard to case), as on Win32.
-    Statement list(db, "SELECT name FROM keys WHERE parent = ? ORDER BY lname LIMIT 1 OFFSET ?");
-    list.bind(1, from.id).bind(2, index);
+    // lname is unique per parent, so it alone fixes a subkey's place.
+    Statement list(db, kSubkeyAt[static_cast<int>(how)]);
+    list.bind(1, from.id);
+    if (how == Seek::kOffset) {
+      list.bind(2, index);
+    } else {
+      list.bind_text(2, at->lname);
+    }
     int rc = list.step();
     if (rc == SQLITE_DONE) return static_cast<LSTATUS>(ERROR_NO_MORE_ITEMS);
     if (rc != SQLITE_ROW) return error_from_sqlite(rc, false);
+    // Remembered also when the name does not fit: the caller asks again.
+    if (at) *at = Position{true, index, std::string(list.column_text(1)), 0, now};
     std::string_view found = list.column_text(0);
     if (found.size() >= name_size) return static_cast<LSTATUS>(ERROR_MORE_DATA);
     std::memcpy(name, found.data(), found.size());

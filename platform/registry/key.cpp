@@ -70,15 +70,15 @@ LSTATUS resolve(HKEY key, KeyRef& out) {
   return ERROR_SUCCESS;
 }
 
-LSTATUS plan_seek(sqlite3* db, const Position* at, DWORD index, Snapshot& now, Seek& how) {
-  how = Seek::kOffset;
+LSTATUS plan_seek(sqlite3* db, Position* at, DWORD index, Plan& plan) {
+  plan = Plan{at, {}, Seek::kOffset};
   if (at == nullptr) return ERROR_SUCCESS;
-  LSTATUS status = current_snapshot(db, now);
-  if (status != ERROR_SUCCESS || !at->known || !(at->seen == now)) return status;
+  LSTATUS status = current_snapshot(db, plan.now);
+  if (status != ERROR_SUCCESS || !at->known || !(at->seen == plan.now)) return status;
   if (index == at->index) {
-    how = Seek::kSame;  // a retry with a larger buffer
+    plan.how = Seek::kSame;  // a retry with a larger buffer
   } else if (uint64_t{index} == uint64_t{at->index} + 1) {  // widened: the last index must not wrap to 0
-    how = Seek::kNext;
+    plan.how = Seek::kNext;
   }
   return ERROR_SUCCESS;
 }

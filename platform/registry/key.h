@@ -40,11 +40,22 @@ enum class Seek {
   kNext = 2,    // the first row after the one remembered
 };
 
-// The way to the row at index inside the transaction in progress, given the
-// position remembered in at (null for a root: always kOffset).  now receives
-// the transaction's snapshot; a position from any other snapshot is ignored,
-// as rows may have come or gone since.
-LSTATUS plan_seek(sqlite3* db, const Position* at, DWORD index, Snapshot& now, Seek& how);
+// The way to one index, decided inside the transaction in progress.
+struct Plan {
+  Position* at = nullptr;  // the handle's position; null for a root
+  Snapshot now;            // the transaction's snapshot (when at is set)
+  Seek how = Seek::kOffset;
+
+  // Remembers the row found at index (sort key lname or rowid).
+  void remember(DWORD index, std::string_view lname, int64_t rowid) {
+    if (at) *at = Position{true, index, std::string(lname), rowid, now};
+  }
+};
+
+// Plans the way to the row at index from the position remembered in at
+// (null for a root: always kOffset).  A position from another snapshot is
+// ignored, as rows may have come or gone since.
+LSTATUS plan_seek(sqlite3* db, Position* at, DWORD index, Plan& plan);
 
 // An open key: its row in the keys table of one database generation.
 struct Key : Object {

@@ -1,6 +1,5 @@
 // key_calls.cpp - opening, creating, closing, deleting and listing registry keys.
 #include <cstring>
-#include <string>
 
 #include "registry/boundary.h"
 #include "registry/database.h"
@@ -81,25 +80,23 @@ LSTATUS enum_key(HKEY key, DWORD index, LPSTR name, DWORD name_size) {
   return in_transaction(false, [&](sqlite3* db, uint64_t gen) -> LSTATUS {
     LSTATUS s = check_live(db, gen, from);
     if (s != ERROR_SUCCESS) return s;
-    Position* at = from.handle ? &from.handle->subkeys : nullptr;
-    Snapshot now;
-    Seek how = Seek::kOffset;
-    s = plan_seek(db, at, index, now, how);
+    Plan plan;
+    s = plan_seek(db, from.handle ? &from.handle->subkeys : nullptr, index, plan);
     if (s != ERROR_SUCCESS) return s;
     // Subkeys come in name order (without regard to case), as on Win32.
     // lname is unique per parent, so it alone fixes a subkey's place.
-    Statement list(db, kSubkeyAt[static_cast<int>(how)]);
+    Statement list(db, kSubkeyAt[static_cast<int>(plan.how)]);
     list.bind(1, from.id);
-    if (how == Seek::kOffset) {
+    if (plan.how == Seek::kOffset) {
       list.bind(2, index);
     } else {
-      list.bind_text(2, at->lname);
+      list.bind_text(2, plan.at->lname);
     }
     int rc = list.step();
     if (rc == SQLITE_DONE) return static_cast<LSTATUS>(ERROR_NO_MORE_ITEMS);
     if (rc != SQLITE_ROW) return error_from_sqlite(rc, false);
     // Remembered also when the name does not fit: the caller asks again.
-    if (at) *at = Position{true, index, std::string(list.column_text(1)), 0, now};
+    plan.remember(index, list.column_text(1), 0);
     std::string_view found = list.column_text(0);
     if (found.size() >= name_size) return static_cast<LSTATUS>(ERROR_MORE_DATA);
     std::memcpy(name, found.data(), found.size());

@@ -135,6 +135,14 @@ TEST_F(RegistryProcessTest, KeyDeletedByAnotherProcessIsReportedDeleted) {
   EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
 }
 
+// make_key - creates the key at path below HKEY_LOCAL_MACHINE
+bool make_key(const char* path) {
+  HKEY k = nullptr;
+  if (RegCreateKeyA(HKEY_LOCAL_MACHINE, path, &k) != ERROR_SUCCESS) return false;
+  RegCloseKey(k);
+  return true;
+}
+
 // listing - the names enumeration gives at indexes from, from + 1, ... until
 // it ends; an error ends it with "!" and the code
 std::vector<std::string> listing(HKEY key, DWORD from) {
@@ -159,25 +167,11 @@ TEST_F(RegistryProcessTest, EnumerationSeesWhatAnotherProcessWroteBetweenCalls) 
     std::vector<std::string> rest;      // what indexes 3 onwards then give
   } cases[] = {
       {"nothing", [] { return true; }, {"k3", "k4", "k5"}},
-      {"adds before",
-       [] {
-         HKEY k = nullptr;
-         bool ok = RegCreateKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Users\\k0a", &k) == ERROR_SUCCESS;
-         RegCloseKey(k);
-         return ok;
-       },
-       {"k2", "k3", "k4", "k5"}},
+      {"adds before", [] { return make_key("SOFTWARE\\Users\\k0a"); }, {"k2", "k3", "k4", "k5"}},
       {"deletes the one answered",
        [] { return RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Users\\k2") == ERROR_SUCCESS; },
        {"k4", "k5"}},
-      {"adds right after",
-       [] {
-         HKEY k = nullptr;
-         bool ok = RegCreateKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Users\\k2a", &k) == ERROR_SUCCESS;
-         RegCloseKey(k);
-         return ok;
-       },
-       {"k2a", "k3", "k4", "k5"}},
+      {"adds right after", [] { return make_key("SOFTWARE\\Users\\k2a"); }, {"k2a", "k3", "k4", "k5"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

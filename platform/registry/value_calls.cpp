@@ -136,19 +136,17 @@ LSTATUS enum_value(HKEY key, DWORD index, LPSTR name, LPDWORD name_size, LPDWORD
   status = in_transaction(false, [&](sqlite3* db, uint64_t gen) -> LSTATUS {
     LSTATUS s = check_live(db, gen, ref);
     if (s != ERROR_SUCCESS) return s;
-    Position* at = ref.handle ? &ref.handle->values : nullptr;
-    Snapshot now;
-    Seek how = Seek::kOffset;
-    s = plan_seek(db, at, index, now, how);
+    Plan plan;
+    s = plan_seek(db, ref.handle ? &ref.handle->values : nullptr, index, plan);
     if (s != ERROR_SUCCESS) return s;
     // Values come in the order they were first written.
-    Statement list(db, kValueAt[static_cast<int>(how)]);
-    list.bind(1, ref.id).bind(2, how == Seek::kOffset ? int64_t{index} : at->rowid);
+    Statement list(db, kValueAt[static_cast<int>(plan.how)]);
+    list.bind(1, ref.id).bind(2, plan.how == Seek::kOffset ? int64_t{index} : plan.at->rowid);
     int rc = list.step();
     if (rc == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
     if (rc != SQLITE_ROW) return error_from_sqlite(rc, false);
     read_row(list, v);
-    if (at) *at = Position{true, index, {}, list.column_int(3), now};
+    plan.remember(index, {}, list.column_int(3));
     return ERROR_SUCCESS;
   });
   if (status != ERROR_SUCCESS) return status;

@@ -10,6 +10,8 @@
 #include <new>
 #include <string>
 
+#include "registry/statement.h"
+
 namespace vorrel::registry {
 namespace {
 
@@ -34,6 +36,9 @@ constexpr const char* kSchema =
     " type INTEGER NOT NULL,"
     " data BLOB NOT NULL,"
     " UNIQUE(key, lname));"
+    // Enumeration walks a key's values in rowid order; this index holds
+    // (key, rowid), so the next value is one seek instead of a sort.
+    "CREATE INDEX IF NOT EXISTS vals_order ON vals(key);"
     "INSERT OR IGNORE INTO keys(id, parent, name, lname) VALUES"
     " (1, 0, 'HKEY_CLASSES_ROOT', 'hkey_classes_root'),"
     " (2, 0, 'HKEY_CURRENT_USER', 'hkey_current_user'),"
@@ -46,6 +51,9 @@ struct Database {
   bool has_explicit_path = false;
   std::string explicit_path;
   uint64_t generation = 1;
+  // Bumped by every write transaction and every connection opened, so a
+  // snapshot taken before either never matches one taken after.
+  uint64_t local_changes = 0;
 };
 
 void before_fork();
@@ -123,6 +131,9 @@ LSTATUS open_locked(Database& d) {
     return rc == SQLITE_NOMEM ? ERROR_NOT_ENOUGH_MEMORY : ERROR_CANTOPEN;
   }
   d.db = db;
+  // data_version numbers of different connections (a child of fork opens
+  // its own) are not comparable.
+  ++d.local_changes;
   return ERROR_SUCCESS;
 }
 
@@ -164,12 +175,24 @@ LSTATUS in_transaction(bool write, const std::function<LSTATUS(sqlite3*, uint64_
   // take the write lock up front, so no upgrade can fail half way.
   int rc = sqlite3_exec(d.db, write ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return error_from_sqlite(rc, write);
+  // Counted whether or not the write commits: a snapshot only needs to
+  // differ whenever the data may have.
+  if (write) ++d.local_changes;
   Rollback rollback{d.db};
   status = body(d.db, d.generation);
   if (status != ERROR_SUCCESS) return status;
   rc = sqlite3_exec(d.db, "COMMIT", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return error_from_sqlite(rc, write);
   rollback.armed = false;
+  return ERROR_SUCCESS;
+}
+
+LSTATUS current_snapshot(sqlite3* db, Snapshot& out) {
+  Statement version(db, "PRAGMA data_version");
+  int rc = version.step();
+  if (rc != SQLITE_ROW) return error_from_sqlite(rc, false);
+  out.local = database().local_changes;  // the caller runs under d.lock
+  out.shared = version.column_int(0);
   return ERROR_SUCCESS;
 }
 

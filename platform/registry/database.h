@@ -31,6 +31,21 @@ LSTATUS in_transaction(bool write, const std::function<LSTATUS(sqlite3*, uint64_
 // for an explicit path, opens it at once.
 LSTATUS use_path(const char* path);
 
+// What the database looked like to this process at one moment: equal
+// snapshots mean no key or value can have changed in between.  local counts
+// this process's write transactions and connections opened; shared is
+// SQLite's data_version, which moves when another connection commits.
+struct Snapshot {
+  uint64_t local = 0;
+  int64_t shared = 0;
+  bool operator==(const Snapshot&) const = default;
+};
+
+// The snapshot seen by the transaction in progress; call it only inside
+// in_transaction's body, after the body's first read (so the transaction
+// holds its view of the file).
+LSTATUS current_snapshot(sqlite3* db, Snapshot& out);
+
 // Win32 registry error for an SQLite result code.
 LSTATUS error_from_sqlite(int rc, bool write);
 

@@ -56,7 +56,7 @@ std::string fold(std::string_view name) {
 LSTATUS resolve(HKEY key, KeyRef& out) {
   for (const Root& r : kRoots) {
     if (reinterpret_cast<uintptr_t>(key) == r.key) {
-      out = KeyRef{r.id, 0, true, r.name};
+      out = KeyRef{r.id, 0, true, r.name, nullptr};
       return ERROR_SUCCESS;
     }
   }
@@ -66,7 +66,20 @@ LSTATUS resolve(HKEY key, KeyRef& out) {
   std::shared_ptr<Key> k = lookup<Key>(static_cast<HANDLE>(key));
   SetLastError(saved);
   if (!k) return ERROR_INVALID_HANDLE;
-  out = KeyRef{k->id, k->generation, false, k->path};
+  out = KeyRef{k->id, k->generation, false, k->path, k};
+  return ERROR_SUCCESS;
+}
+
+LSTATUS plan_seek(sqlite3* db, Position* at, DWORD index, Plan& plan) {
+  plan = Plan{at, {}, Seek::kOffset};
+  if (at == nullptr) return ERROR_SUCCESS;
+  LSTATUS status = current_snapshot(db, plan.now);
+  if (status != ERROR_SUCCESS || !at->known || !(at->seen == plan.now)) return status;
+  if (index == at->index) {
+    plan.how = Seek::kSame;  // a retry with a larger buffer
+  } else if (uint64_t{index} == uint64_t{at->index} + 1) {  // widened: the last index must not wrap to 0
+    plan.how = Seek::kNext;
+  }
   return ERROR_SUCCESS;
 }
 

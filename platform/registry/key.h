@@ -4,10 +4,12 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/object.h"
+#include "registry/database.h"
 #include "vorrel/registry.h"
 
 namespace vorrel::registry {
@@ -19,11 +21,50 @@ inline constexpr size_t kMaxKeyName = 255;
 // The predefined roots are the keys with ids 1 to kLastRootId.
 inline constexpr int64_t kLastRootId = 4;
 
+// Where the last enumeration call on a handle landed: the row at index, by
+// its sort key (lname for subkeys, rowid for values), as of snapshot seen.
+// Callers enumerate 0, 1, 2, ... on one handle, so the next index is found
+// by a keyed seek past this row instead of counting rows from the start.
+struct Position {
+  bool known = false;
+  DWORD index = 0;
+  std::string lname;
+  int64_t rowid = 0;
+  Snapshot seen;
+};
+
+// How to find the row at an index (the order indexes the callers' query tables).
+enum class Seek {
+  kOffset = 0,  // count rows from the start
+  kSame = 1,    // the row remembered
+  kNext = 2,    // the first row after the one remembered
+};
+
+// The way to one index, decided inside the transaction in progress.
+struct Plan {
+  Position* at = nullptr;  // the handle's position; null for a root
+  Snapshot now;            // the transaction's snapshot (when at is set)
+  Seek how = Seek::kOffset;
+
+  // Remembers the row found at index (sort key lname or rowid).
+  void remember(DWORD index, std::string_view lname, int64_t rowid) {
+    if (at) *at = Position{true, index, std::string(lname), rowid, now};
+  }
+};
+
+// Plans the way to the row at index from the position remembered in at
+// (null for a root: always kOffset).  A position from another snapshot is
+// ignored, as rows may have come or gone since.
+LSTATUS plan_seek(sqlite3* db, Position* at, DWORD index, Plan& plan);
+
 // An open key: its row in the keys table of one database generation.
 struct Key : Object {
   int64_t id = 0;
   uint64_t generation = 0;
   std::string path;  // as opened, for diagnostics
+  // Touched only inside in_transaction, whose lock serialises all threads.
+  Position subkeys;
+  Position values;
 };
 
 // What an HKEY names: a predefined root (valid in every generation) or a key.
@@ -32,6 +73,7 @@ struct KeyRef {
   uint64_t generation = 0;
   bool root = false;
   std::string path;
+  std::shared_ptr<Key> handle;  // null for a root, which keeps no positions
 };
 
 // Resolves key without touching the last error: ERROR_SUCCESS or

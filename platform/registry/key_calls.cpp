@@ -9,6 +9,14 @@
 namespace vorrel::registry {
 namespace {
 
+// The query for each way to a subkey (Seek order), bound to the parent and
+// then the index or the remembered lname.
+constexpr const char* kSubkeyAt[] = {
+    "SELECT name, lname FROM keys WHERE parent = ? ORDER BY lname LIMIT 1 OFFSET ?",
+    "SELECT name, lname FROM keys WHERE parent = ? AND lname >= ? ORDER BY lname LIMIT 1",
+    "SELECT name, lname FROM keys WHERE parent = ? AND lname > ? ORDER BY lname LIMIT 1",
+};
+
 // joined - the diagnostic path of a key below another
 std::string joined(const std::string& parent, const char* subkey) {
   return subkey && *subkey ? parent + "\\" + subkey : parent;
@@ -72,12 +80,23 @@ LSTATUS enum_key(HKEY key, DWORD index, LPSTR name, DWORD name_size) {
   return in_transaction(false, [&](sqlite3* db, uint64_t gen) -> LSTATUS {
     LSTATUS s = check_live(db, gen, from);
     if (s != ERROR_SUCCESS) return s;
+    Plan plan;
+    s = plan_seek(db, from.handle ? &from.handle->subkeys : nullptr, index, plan);
+    if (s != ERROR_SUCCESS) return s;
     // Subkeys come in name order (without regard to case), as on Win32.
-    Statement list(db, "SELECT name FROM keys WHERE parent = ? ORDER BY lname LIMIT 1 OFFSET ?");
-    list.bind(1, from.id).bind(2, index);
+    // lname is unique per parent, so it alone fixes a subkey's place.
+    Statement list(db, kSubkeyAt[static_cast<int>(plan.how)]);
+    list.bind(1, from.id);
+    if (plan.how == Seek::kOffset) {
+      list.bind(2, index);
+    } else {
+      list.bind_text(2, plan.at->lname);
+    }
     int rc = list.step();
     if (rc == SQLITE_DONE) return static_cast<LSTATUS>(ERROR_NO_MORE_ITEMS);
     if (rc != SQLITE_ROW) return error_from_sqlite(rc, false);
+    // Remembered also when the name does not fit: the caller asks again.
+    plan.remember(index, list.column_text(1), 0);
     std::string_view found = list.column_text(0);
     if (found.size() >= name_size) return static_cast<LSTATUS>(ERROR_MORE_DATA);
     std::memcpy(name, found.data(), found.size());

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "vorrel/registry.h"
 #include "vorrel/sync.h"
@@ -132,6 +133,71 @@ TEST_F(RegistryProcessTest, KeyDeletedByAnotherProcessIsReportedDeleted) {
   DWORD size = 0;
   EXPECT_EQ(RegQueryValueExA(key, "x", nullptr, nullptr, nullptr, &size), ERROR_KEY_DELETED);
   EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+}
+
+// make_key - creates the key at path below HKEY_LOCAL_MACHINE
+bool make_key(const char* path) {
+  HKEY k = nullptr;
+  if (RegCreateKeyA(HKEY_LOCAL_MACHINE, path, &k) != ERROR_SUCCESS) return false;
+  RegCloseKey(k);
+  return true;
+}
+
+// listing - the names enumeration gives at indexes from, from + 1, ... until
+// it ends; an error ends it with "!" and the code
+std::vector<std::string> listing(HKEY key, DWORD from) {
+  std::vector<std::string> out;
+  for (DWORD i = from;; ++i) {
+    char name[256];
+    LSTATUS rc = RegEnumKeyA(key, i, name, sizeof name);
+    if (rc == ERROR_NO_MORE_ITEMS) return out;
+    if (rc != ERROR_SUCCESS) {
+      out.push_back("!" + std::to_string(rc));
+      return out;
+    }
+    out.push_back(name);
+  }
+}
+
+TEST_F(RegistryProcessTest, EnumerationSeesWhatAnotherProcessWroteBetweenCalls) {
+  constexpr const char* kUsers = "SOFTWARE\\Users";
+  struct Case {
+    const char* label;
+    std::function<bool()> child_write;  // true when it succeeded
+    std::vector<std::string> rest;      // what indexes 3 onwards then give
+  } cases[] = {
+      {"nothing", [] { return true; }, {"k3", "k4", "k5"}},
+      {"adds before", [] { return make_key("SOFTWARE\\Users\\k0a"); }, {"k2", "k3", "k4", "k5"}},
+      {"deletes the one answered",
+       [] { return RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Users\\k2") == ERROR_SUCCESS; },
+       {"k4", "k5"}},
+      {"adds right after", [] { return make_key("SOFTWARE\\Users\\k2a"); }, {"k2a", "k3", "k4", "k5"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    HKEY users = nullptr;
+    ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, kUsers, &users), ERROR_SUCCESS);
+    for (const char* name : {"k0", "k1", "k2", "k3", "k4", "k5"}) {
+      HKEY k = nullptr;
+      ASSERT_EQ(RegCreateKeyA(users, name, &k), ERROR_SUCCESS);
+      RegCloseKey(k);
+    }
+    for (DWORD i = 0; i < 3; ++i) {
+      char name[256];
+      ASSERT_EQ(RegEnumKeyA(users, i, name, sizeof name), ERROR_SUCCESS);
+    }
+    pid_t writer = start_child([&] { return c.child_write() ? 0 : 1; });
+    ASSERT_EQ(wait_child(writer), 0);
+    // A child inheriting the handle, and the parent itself, both go on
+    // from index 3 and see the key as it is now.
+    std::vector<std::string> expected = c.rest;
+    pid_t heir = start_child([&] { return listing(users, 3) == expected ? 0 : 1; });
+    EXPECT_EQ(wait_child(heir), 0);
+    EXPECT_EQ(listing(users, 3), expected);
+    // Clean out for the next case.
+    for (const std::string& name : listing(users, 0)) ASSERT_EQ(RegDeleteKeyA(users, name.c_str()), ERROR_SUCCESS);
+    RegCloseKey(users);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,14 @@
 namespace vorrel::registry {
 namespace {
 
+// The query for each way to a value (Seek order), bound to the key and then
+// the index or the remembered rowid.
+constexpr const char* kValueAt[] = {
+    "SELECT name, type, data, rowid FROM vals WHERE key = ? ORDER BY rowid LIMIT 1 OFFSET ?",
+    "SELECT name, type, data, rowid FROM vals WHERE key = ? AND rowid >= ? ORDER BY rowid LIMIT 1",
+    "SELECT name, type, data, rowid FROM vals WHERE key = ? AND rowid > ? ORDER BY rowid LIMIT 1",
+};
+
 struct Value {
   std::string name;
   DWORD type = REG_NONE;
@@ -128,13 +136,17 @@ LSTATUS enum_value(HKEY key, DWORD index, LPSTR name, LPDWORD name_size, LPDWORD
   status = in_transaction(false, [&](sqlite3* db, uint64_t gen) -> LSTATUS {
     LSTATUS s = check_live(db, gen, ref);
     if (s != ERROR_SUCCESS) return s;
+    Plan plan;
+    s = plan_seek(db, ref.handle ? &ref.handle->values : nullptr, index, plan);
+    if (s != ERROR_SUCCESS) return s;
     // Values come in the order they were first written.
-    Statement list(db, "SELECT name, type, data FROM vals WHERE key = ? ORDER BY rowid LIMIT 1 OFFSET ?");
-    list.bind(1, ref.id).bind(2, index);
+    Statement list(db, kValueAt[static_cast<int>(plan.how)]);
+    list.bind(1, ref.id).bind(2, plan.how == Seek::kOffset ? int64_t{index} : plan.at->rowid);
     int rc = list.step();
     if (rc == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
     if (rc != SQLITE_ROW) return error_from_sqlite(rc, false);
     read_row(list, v);
+    plan.remember(index, {}, list.column_int(3));
     return ERROR_SUCCESS;
   });
   if (status != ERROR_SUCCESS) return status;

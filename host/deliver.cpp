@@ -123,7 +123,7 @@ void Work(Job &job, bool own_thread) {
   if (own_thread) job.host.module->ThreadAttach();
   for (size_t i = job.next.fetch_add(1); i < job.files->size(); i = job.next.fetch_add(1)) {
     const DeliveryResult result =
-        DeliverMessage(job.host, (*job.files)[i], job.envelope, static_cast<uint32_t>(i + 1), RequestKey::kFile);
+        DeliverMessage(job.host, (*job.files)[i], job.envelope, static_cast<uint32_t>(i + 1));
     Worse(job.worst, result.code == kExitOk ? kExitOk : Fail(result.code, result.message));
   }
   if (own_thread) job.host.module->ThreadDetach();
@@ -134,7 +134,7 @@ void Work(Job &job, bool own_thread) {
 
 // DeliverMessage - one file through MailExtension for one recipient
 DeliveryResult DeliverMessage(const DeliveryHost &host, const std::string &file, const Envelope &envelope,
-                              uint32_t sequence, RequestKey key) {
+                              uint32_t sequence) {
   char resolved[PATH_MAX];
   if (access(file.c_str(), R_OK) != 0 || realpath(file.c_str(), resolved) == nullptr) {
     return {kExitNoInput, "cannot read " + file + ": " + std::strerror(errno)};
@@ -157,8 +157,9 @@ DeliveryResult DeliverMessage(const DeliveryHost &host, const std::string &file,
   std::memcpy(context.MessagePath, resolved, std::strlen(resolved) + 1);
   std::memcpy(context.EnvelopeSender, sender.c_str(), sender.size() + 1);
   std::memcpy(context.EnvelopeRecipient, envelope.recipient.c_str(), envelope.recipient.size() + 1);
-  const std::string request_id =
-      RequestId(resolved, key == RequestKey::kFileAndRecipient ? LowerAscii(envelope.recipient) : std::string());
+  // The request is the message and the recipient it was given to: a mail
+  // server hands one message to two list managers as two requests.
+  const std::string request_id = RequestId(resolved, LowerAscii(envelope.recipient));
   if (request_id.empty()) return {kExitTempFail, std::string("cannot read ") + resolved};
   // Delivered again (after a crash or a code 75), the same request finds
   // its reply in the outbox already and the module its half-made list.

@@ -30,12 +30,6 @@ struct Envelope {
   std::string recipient;      // an address
 };
 
-// How the outbox names the replies of one request.
-enum class RequestKey {
-  kFile,              // the file's bytes: one recipient per request, as a pipe gives it
-  kFileAndRecipient,  // the bytes and the recipient: one message, several recipients
-};
-
 struct DeliveryResult {
   int code = 0;         // an exit code (exit_codes.h): 0 done, 75 try again, others permanent
   std::string message;  // why, when code is not 0
@@ -46,7 +40,7 @@ struct DeliveryResult {
 // services must be bound (BindServices) for the call.  Event 9002 is logged
 // when the module fails; nothing is printed.
 DeliveryResult DeliverMessage(const DeliveryHost &host, const std::string &file, const Envelope &envelope,
-                              uint32_t sequence, RequestKey key);
+                              uint32_t sequence);
 
 // The home's domains as the module's domain table.
 std::vector<DomainEntry> DomainTable(Store &store);

@@ -127,7 +127,7 @@ class WorkerPool {
       envelope.recipient = recipient;
       const uint32_t sequence = ++sequence_;
       task->results.push_back(
-          DeliverMessage(host_, task->file, envelope, sequence, RequestKey::kFileAndRecipient));
+          DeliverMessage(host_, task->file, envelope, sequence));
     }
   }
 

@@ -129,6 +129,22 @@ class ListManagerTest(unittest.TestCase):
                          [(2, 3389, "ListManager example.com No command")])
         self.assertEqual(self.new_settings(), {})
 
+    def test_one_message_to_two_list_managers_gets_two_reports(self):
+        # A mail server hands one message to each list-manager address it
+        # names, one run each; every run is its own request and answers once,
+        # also when the server delivers it again.
+        self.home.run("domain", "add", "other.example")
+        path = self.home.example("no_command.eml")
+        recipients = ["listmanager@example.com", "ListManager@other.example",
+                      "listmanager@other.example"]
+        for recipient in recipients:
+            self.home.run("deliver", "--recipient", recipient, path)
+        replies = self.home.new_replies()
+        self.assertEqual(len(replies), 2)
+        for raw in replies:
+            assert_parses(self, raw)
+            self.assertIn(b"Did not find any command in your message.", raw)
+
     def test_multipart_gets_the_help_text_alone(self):
         self.home.deliver(self.home.example("multipart.eml"))
         assert_lines(self, self.one_reply(), reply_header() + HELP_TEXT)

@@ -17,7 +17,8 @@
 // and on the miss (where MUMUserFindEx asks the plug-in three times).
 // The default of kDefaultAccounts keeps a run on a small machine to a few
 // minutes (the file store syncs every add); VEX_USERS_BENCH_ACCOUNTS=100000
-// runs the full-size domain.
+// runs the full-size domain; VEX_USERS_BENCH_NO_RELOAD=1 leaves out the
+// MUMReload timing (slow on the registry store at that size).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -50,6 +51,11 @@ struct Plugin {
 
 const Plugin kPlugins[] = {{VEX_PLUGIN_REG, "qbxuserreg.so", 1, "registry"},
                            {VEX_PLUGIN_FILE, "qbxuserfile.so", 2, "file"}};
+
+bool TimeReload() {
+  const char *text = std::getenv("VEX_USERS_BENCH_NO_RELOAD");
+  return text == nullptr || std::strcmp(text, "1") != 0;
+}
 
 int Accounts() {
   const char *text = std::getenv("VEX_USERS_BENCH_ACCOUNTS");
@@ -96,6 +102,10 @@ class Store {
         cpu[0], cpu[1], cpu[0] > 0 ? cpu[1] / cpu[0] : 0.0);
     std::fflush(stdout);
     // Reading the whole store again (another process's changes are seen this way).
+    if (!TimeReload()) {
+      ready_ = true;
+      return;
+    }
     const auto reload_start = std::chrono::steady_clock::now();
     if (MUMReload() != 0) return;
     std::printf("%s: read the %d accounts again with MUMReload in %.2f s\n", plugin.label, count,

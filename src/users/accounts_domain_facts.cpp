@@ -25,11 +25,26 @@ namespace {
 constexpr const char kBaseDomainVariable[] = "BaseDomain";
 constexpr const char kPostfixVariable[] = "PostFix";
 
+// Section - UpdateRegistrySection, set up by the first call; later calls
+// cost one load, where the set-up check itself takes thread-local storage
+CRITICAL_SECTION &Section() {
+  static CRITICAL_SECTION &section = vex::core::registry_section();
+  return section;
+}
+
+// IndexOf - the first record with the ID, else 0; caller holds the section
+int IndexOf(MUMId domain) {
+  for (int i = 0; Domain != nullptr && i < MaxDomain; ++i) {
+    if (Domain[i].Id == domain) return i;
+  }
+  return 0;
+}
+
 // RecordOf - the table's record of the domain (the first one for an ID the
 // table lacks), null while the table is empty; caller holds the section
 const DomainRecord *RecordOf(MUMId domain) {
   if (Domain == nullptr || MaxDomain <= 0) return nullptr;
-  return &Domain[MUMGetDomainIndex(domain)];
+  return &Domain[IndexOf(domain)];
 }
 
 // GroupMember - the product's lookup: the group's members from getgrnam_r
@@ -50,7 +65,7 @@ int GroupMember(const char *group, const char *name) {
 // ReadFacts - one copy of the record's fields, then a virtual domain's own record
 Facts ReadFacts(MUMId domain) {
   Facts facts;
-  vex::core::SectionLock lock(vex::core::registry_section());
+  vex::core::SectionLock lock(Section());
   if (const DomainRecord *record = RecordOf(domain)) {
     Strcpy(facts.name, record->Name, sizeof(facts.name));
     facts.type = record->Type;
@@ -69,11 +84,11 @@ Facts ReadFacts(MUMId domain) {
 }
 
 // StoredName - refuses what would have to be cut
-bool StoredName(const char *name, const Facts &facts, char (&out)[kMUMNameSize]) {
-  const size_t length = std::strlen(name);
+bool StoredName(std::string_view name, const Facts &facts, char (&out)[kMUMNameSize]) {
+  const size_t length = name.size();
   const size_t extra = facts.is_virtual ? 1 + std::strlen(facts.postfix) : 0;
   if (length + extra >= sizeof(out)) return false;
-  std::memcpy(out, name, length);
+  std::memcpy(out, name.data(), length);
   if (facts.is_virtual) {
     out[length] = '.';
     std::memcpy(out + length + 1, facts.postfix, extra);  // with its NUL
@@ -191,11 +206,8 @@ VEX_API int (*MUMSystemGroupMember)(const char *Group, const char *Name) = Group
 
 // MUMGetDomainIndex - first record with the ID, else the first record
 VEX_API int MUMGetDomainIndex(MUMId DomainId) {
-  vex::core::SectionLock lock(vex::core::registry_section());
-  for (int i = 0; Domain != nullptr && i < MaxDomain; ++i) {
-    if (Domain[i].Id == DomainId) return i;
-  }
-  return 0;
+  vex::core::SectionLock lock(Section());
+  return IndexOf(DomainId);
 }
 
 // MUMGetDomainInfo - name, type and (with "AllowUnixPassword") the system group
@@ -205,7 +217,7 @@ VEX_API int MUMGetDomainInfo(MUMId DomainId, char *NameOut, uint32_t *DomainType
   if (Extra != nullptr) std::memset(Extra, 0, kDomainExtraSize);
   int32_t unix_password = 0;
   GetIntValue(SvcGlobalInts, "AllowUnixPassword", &unix_password);
-  vex::core::SectionLock lock(vex::core::registry_section());
+  vex::core::SectionLock lock(Section());
   const DomainRecord *record = RecordOf(DomainId);
   if (record == nullptr) return 0;
   if (NameOut != nullptr) Strcpy(NameOut, record->Name, kMUMNameSize);
@@ -253,7 +265,7 @@ VEX_API int MUMUserDLLAliasEnabled(MUMId DomainId) {
   const char *slash = std::strrchr(location, '/');
   const char *file = slash != nullptr ? slash + 1 : location;
   if (strcasecmp(file, "ldapauth.dll") != 0 && strcasecmp(file, "ldapauth.so") != 0) return 0;
-  vex::core::SectionLock lock(vex::core::registry_section());
+  vex::core::SectionLock lock(Section());
   const DomainRecord *record = RecordOf(DomainId);
   return record != nullptr && (record->DLLAliasMode == 1 || record->DLLAliasMode == 2) ? 1 : 0;
 }

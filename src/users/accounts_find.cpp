@@ -4,7 +4,7 @@
 #include <strings.h>
 
 #include <cstring>
-#include <string>
+#include <string_view>
 
 #include "users/accounts_internal.h"
 #include "vex/accounts.h"
@@ -20,52 +20,55 @@ namespace {
 
 constexpr const char kAllUsers[] = "allusers";
 constexpr MUMType kLibraryCleared = 0x400E8801;
+const Facts kNoFacts;  // "allusers" asked for in another domain is looked up in domain 0
 
 // NumericSuffix - where the name's last "." starts when only digits and "-"
-// follow it (at least one), else null
-char *NumericSuffix(char *name) {
-  char *dot = std::strrchr(name, '.');
-  if (dot == nullptr || dot[1] == '\0') return nullptr;
-  for (const char *p = dot + 1; *p != '\0'; ++p) {
-    if ((*p < '0' || *p > '9') && *p != '-') return nullptr;
+// follow it (at least one), else npos
+size_t NumericSuffix(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot + 1 == name.size()) return std::string_view::npos;
+  for (const char c : name.substr(dot + 1)) {
+    if ((c < '0' || c > '9') && c != '-') return std::string_view::npos;
   }
   return dot;
 }
 
 // FindStored - MUMUserFind of name (postfixed in a virtual domain)
-int FindStored(const char *name, const Facts &facts, MUMId domain, MUMId *id, MUMType *type) {
+int FindStored(std::string_view name, const Facts &facts, MUMId domain, MUMId *id, MUMType *type) {
   char stored[kMUMNameSize];
   if (!StoredName(name, facts, stored)) return kMUMAccountNotFound;
   return MUMUserFind(stored, domain, id, type);
 }
 
+// FindDLL - the name before its numeric suffix, when that is a DLL account
+bool FindDLL(std::string_view name, const Facts &facts, MUMId domain, MUMId *id, MUMType *type) {
+  const size_t dot = NumericSuffix(name);
+  if (dot == std::string_view::npos) return false;
+  MUMId found = 0;
+  MUMType found_type = 0;
+  if (FindStored(name.substr(0, dot), facts, domain, &found, &found_type) != 0 || (found_type & kMUMTypeDLL) == 0) {
+    return false;
+  }
+  *id = found;
+  *type = found_type;
+  return true;
+}
+
 // SubAddress - steps 5 and 6: a list before a "-", a DLL account before ".digits"
-int SubAddress(char *name, const Facts &facts, MUMId domain, MUMId *id, MUMType *type) {
-  std::string prefix(name);
-  for (size_t dash = prefix.rfind('-'); dash != std::string::npos; dash = prefix.rfind('-')) {
-    prefix.resize(dash);
+int SubAddress(std::string_view name, const Facts &facts, MUMId domain, MUMId *id, MUMType *type) {
+  std::string_view prefix = name;
+  for (size_t dash = prefix.rfind('-'); dash != std::string_view::npos; dash = prefix.rfind('-')) {
+    prefix = prefix.substr(0, dash);
     if (prefix.empty()) break;
     MUMId found = 0;
     MUMType found_type = 0;
-    if (FindStored(prefix.c_str(), facts, domain, &found, &found_type) != 0) continue;
+    if (FindStored(prefix, facts, domain, &found, &found_type) != 0) continue;
     if ((found_type & kMUMTypeListKinds) == 0) break;  // a mailbox has no sub-addresses
     *id = found;
     *type = found_type | kMUMTypeSubAddress;
     return 0;
   }
-  if (char *dot = NumericSuffix(name)) {
-    *dot = '\0';
-    MUMId found = 0;
-    MUMType found_type = 0;
-    const int looked = FindStored(name, facts, domain, &found, &found_type);
-    *dot = '.';
-    if (looked == 0 && (found_type & kMUMTypeDLL) != 0) {
-      *id = found;
-      *type = found_type;
-      return 0;
-    }
-  }
-  return kMUMAccountNotFound;
+  return FindDLL(name, facts, domain, id, type) ? 0 : static_cast<int>(kMUMAccountNotFound);
 }
 
 // LibraryDomainName - the domain the library is asked about, and whether the
@@ -83,7 +86,9 @@ bool LibraryDomainName(MUMId found, MUMId caller, const Facts &facts, char *name
 }
 
 // AskLibrary - step 9: VerifyUser with its kinds
-int AskLibrary(char *name, MUMId caller, const Facts &facts, MUMId *id, MUMType *type) {
+int AskLibrary(const char *asked, MUMId caller, const Facts &facts, MUMId *id, MUMType *type) {
+  char name[kMUMNameSize];  // may lose a postfix on the way
+  Strcpy(name, asked, sizeof(name));
   char domain_name[kMUMNameSize];
   const bool lost_postfix = LibraryDomainName(*id, caller, facts, name, domain_name);
   int mode = kUserKindUnresolved;
@@ -127,41 +132,32 @@ VEX_API int MUMUserFindEx(const char *Name, MUMId DomainId, int NoExternal, MUMI
   }
   if (Id != nullptr) *Id = 0;
   if (Type != nullptr) *Type = 0;
-  if (std::strlen(Name) >= kMUMNameSize) return kMUMBadName;
-  const bool all_users = EqualNoCase(Name, kAllUsers);
+  // The name is used as given: the steps below look up pieces of it
+  // through their own buffers, so a direct hit copies nothing.
+  const std::string_view name(Name);
+  if (name.size() >= kMUMNameSize) return kMUMBadName;
+  const bool all_users = name.size() == sizeof(kAllUsers) - 1 && EqualNoCase(Name, kAllUsers);
   const MUMId lookup_domain = all_users ? 0 : DomainId;
-  char name[kMUMNameSize];
-  Strcpy(name, Name, sizeof(name));
 
   const Facts caller_facts = ReadFacts(DomainId);
-  const Facts facts = lookup_domain == DomainId ? caller_facts : Facts{};
+  const Facts &facts = lookup_domain == DomainId ? caller_facts : kNoFacts;
   MUMId search_domain = lookup_domain;
   int result = kMUMAccountNotFound;
-  if ((facts.type == kDomainSingle2 || facts.type == kDomainSingle4) && name[0] != '\0') {
+  if ((facts.type == kDomainSingle2 || facts.type == kDomainSingle4) && !name.empty()) {
     result = MUMUserFind(facts.name, search_domain, &id, &type);
-  } else if (facts.type == kDomainVirtual && facts.is_virtual && name[0] != '\0') {
+  } else if (facts.type == kDomainVirtual && facts.is_virtual && !name.empty()) {
     search_domain = facts.base;
-    if (char *dot = NumericSuffix(name)) {
-      *dot = '\0';
-      MUMId found = 0;
-      MUMType found_type = 0;
-      if (FindStored(name, facts, search_domain, &found, &found_type) == 0 && (found_type & kMUMTypeDLL) != 0) {
-        id = found;
-        type = found_type;
-        result = 0;
-      }
-      *dot = '.';
-    }
+    if (FindDLL(name, facts, search_domain, &id, &type)) result = 0;
     if (result != 0) {
       char stored[kMUMNameSize];
       if (!StoredName(name, facts, stored)) return kMUMBadName;
       result = MUMUserFind(stored, search_domain, &id, &type);
     }
-  } else if (facts.type == kDomainVirtual && name[0] != '\0') {
+  } else if (facts.type == kDomainVirtual && !name.empty()) {
     // A virtual domain whose record lacks its facts holds no accounts.
   } else {
-    result = MUMUserFind(name, search_domain, &id, &type);
-    if (name[0] == '\0') {
+    result = MUMUserFind(Name, search_domain, &id, &type);
+    if (name.empty()) {
       if (Id != nullptr) *Id = id;
       if (Type != nullptr) *Type = type;
       return result;
@@ -180,8 +176,8 @@ VEX_API int MUMUserFindEx(const char *Name, MUMId DomainId, int NoExternal, MUMI
 
   if (NoExternal == 0) {
     const bool group_set = caller_facts.group_switch != 0 && caller_facts.group[0] != '\0';
-    if (group_set && name[0] != '\0' && (result != 0 || (type & kMUMTypeSystem) != 0)) {
-      if (MUMSystemGroupMember(caller_facts.group, name) != 0) {
+    if (group_set && !name.empty() && (result != 0 || (type & kMUMTypeSystem) != 0)) {
+      if (MUMSystemGroupMember(caller_facts.group, Name) != 0) {
         type = kMUMTypeSystemMember;
         result = 0;
       } else {
@@ -195,8 +191,8 @@ VEX_API int MUMUserFindEx(const char *Name, MUMId DomainId, int NoExternal, MUMI
       result = kMUMAccountNotFound;
     }
     const bool final_record = result == 0 && (type & kMUMTypeLibrary) == 0;
-    if (LibraryLoaded() && name[0] != '\0' && !final_record && type != kMUMTypeSystemMember) {
-      result = AskLibrary(name, DomainId, caller_facts, &id, &type);
+    if (LibraryLoaded() && !name.empty() && !final_record && type != kMUMTypeSystemMember) {
+      result = AskLibrary(Name, DomainId, caller_facts, &id, &type);
     } else if (!LibraryLoaded() && result == 0 && (type & kMUMTypeLibrary) != 0) {
       id = 0;
       type = 0;

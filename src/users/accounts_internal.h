@@ -4,6 +4,7 @@
 #define VEX_ACCOUNTS_INTERNAL_H
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vex/mum.h"
@@ -13,15 +14,18 @@ namespace vex::accounts {
 constexpr int kLogLevel = 2;
 constexpr uint32_t kLogMask = 0x81;
 
-// Facts - what one operation needs of a domain, read once under the section
+// Facts - what one operation needs of a domain, read once under the section.
+// The texts are only terminated, not cleared: every lookup builds one, and
+// clearing three name buffers cost more than the rest of its own work.
 struct Facts {
-  char name[kMUMNameSize] = "";
+  char name[kMUMNameSize];
   uint32_t type = 0;
   uint32_t group_switch = 0;
-  char group[kMUMNameSize] = "";
+  char group[kMUMNameSize];
   bool is_virtual = false;   // type 8 and its record's variables were read
-  char postfix[kMUMNameSize] = "";
+  char postfix[kMUMNameSize];
   MUMId base = 0;            // the base domain of a virtual domain
+  Facts() { name[0] = group[0] = postfix[0] = '\0'; }
 };
 
 // ReadFacts - the domain's facts (and a virtual domain's postfix and base)
@@ -29,7 +33,7 @@ Facts ReadFacts(MUMId domain);
 
 // StoredName - the name the plug-in keeps: name, or "name.postfix" in a
 // virtual domain; false when it would not fit kMUMNameSize
-bool StoredName(const char *name, const Facts &facts, char (&out)[kMUMNameSize]);
+bool StoredName(std::string_view name, const Facts &facts, char (&out)[kMUMNameSize]);
 
 // Block - one variable block, closed by two NULs whatever the store gave
 struct Block {

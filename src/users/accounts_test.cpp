@@ -295,6 +295,58 @@ TEST_P(Accounts, VirtualDomainAccountsLiveInTheBaseDomain) {
   EXPECT_EQ(AddPostFix(domain_, free_again.data()), 0);
 }
 
+TEST_P(Accounts, FindExInAVirtualDomain) {
+  AddVirtualDomain();
+  Add("carol", {"Type=2"}, virtual_);
+  Add("helpers", {"Type=8"}, virtual_);
+  Add("robot", {"Type=66"}, virtual_);
+  Add("dotted.12", {"Type=2"}, virtual_);  // stored whole: "dotted" is no DLL account
+  const std::string longest(kMUMNameSize - 4, 'a');  // with ".vt" and its NUL exactly fills the buffer
+  const std::string too_long(kMUMNameSize - 3, 'a');
+  struct Case {
+    std::string name;
+    int result;
+    const char *found;  // stored name the lookup must land on, null for none
+    MUMType type;
+  } cases[] = {
+      {"carol", 0, "carol.vt", 2},
+      {"CAROL", 0, "carol.vt", 2},
+      {"robot.12", 0, "robot.vt", 66},
+      {"robot.1-2", 0, "robot.vt", 66},
+      {"robot.", kMUMAccountNotFound, nullptr, 0},
+      {"dotted.12", 0, "dotted.12.vt", 2},
+      {"carol.12", kMUMAccountNotFound, nullptr, 0},  // a mailbox takes no dot suffix
+      {"helpers-a-b", 0, "helpers.vt", 8 | kMUMTypeSubAddress},
+      {"helpers.vt-x", kMUMAccountNotFound, nullptr, 0},  // the postfix is added, never taken from the name
+      {"carol-x", kMUMAccountNotFound, nullptr, 0},   // a mailbox has no sub-addresses
+      {"-helpers", kMUMAccountNotFound, nullptr, 0},
+      {"pop", kMUMAccountNotFound, nullptr, 0},       // the base domain's own account
+      {"robot.12-x", kMUMAccountNotFound, nullptr, 0},  // a letter after the dot: no suffix
+      {longest, kMUMAccountNotFound, nullptr, 0},
+      {too_long, kMUMBadName, nullptr, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    MUMId id = 99;
+    MUMType type = 99;
+    EXPECT_EQ(MUMUserFindEx(c.name.c_str(), virtual_, 1, &id, &type), c.result);
+    MUMId expected = 0;
+    if (c.found != nullptr) {
+      ASSERT_EQ(MUMUserFind(c.found, domain_, &expected, nullptr), 0);
+    }
+    EXPECT_EQ(id, expected);
+    EXPECT_EQ(type, c.type);
+  }
+  // The domain table is read on every lookup: a change shows at once.
+  MUMId id = 0;
+  MUMType type = 0;
+  records_[2].Type = kDomainOrdinary;
+  EXPECT_EQ(MUMUserFindEx("carol", virtual_, 1, &id, &type), kMUMAccountNotFound);
+  records_[2].Type = kDomainVirtual;
+  EXPECT_EQ(MUMUserFindEx("carol", virtual_, 1, &id, &type), 0);
+  EXPECT_EQ(type, 2u);
+}
+
 TEST_P(Accounts, AVirtualDomainWhosePostfixIsTakenIsRefused) {
   std::string taken = "vt";
   ASSERT_EQ(AddPostFix(domain_, taken.data()), 0);

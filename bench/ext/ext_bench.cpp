@@ -1,6 +1,9 @@
 // ext_bench.cpp - MailExtension on "addlist" requests in one process, beside
 // the bare file work of one request (read the request, write a reply and a
-// member file of the same sizes, delete the reply).
+// member file of the same sizes, delete the reply).  The member file is
+// written as durably as a list's must be (beside it, flushed, renamed, the
+// folder flushed): without that the baseline would measure the disk's
+// promise the module keeps and it does not.
 //
 // The host is a minimal service table kept here: settings live in a map,
 // submission reads the reply, the password check accepts, account files go
@@ -170,7 +173,7 @@ HostService *ServiceTable() {
 }
 
 // WriteWhole - a file of exactly these bytes; false on any failure
-bool WriteWhole(const std::string &path, const char *data, size_t size) {
+bool WriteWhole(const std::string &path, const char *data, size_t size, bool durable = false) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, kFileMode);
   if (fd < 0) return false;
   bool ok = true;
@@ -182,7 +185,20 @@ bool WriteWhole(const std::string &path, const char *data, size_t size) {
       size -= static_cast<size_t>(n);
     }
   }
+  if (durable) ok = fsync(fd) == 0 && ok;
   return close(fd) == 0 && ok;
+}
+
+// ReplaceDurably - what a list's member file must be written with: a file
+// beside it, flushed, renamed over it, and the folder flushed
+bool ReplaceDurably(const std::string &folder, const std::string &name, const char *data, size_t size) {
+  const std::string temporary = folder + "/" + name + ".new";
+  if (!WriteWhole(temporary, data, size, /*durable=*/true)) return false;
+  if (rename(temporary.c_str(), (folder + "/" + name).c_str()) != 0) return false;
+  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir < 0) return false;
+  const bool ok = fsync(dir) == 0;
+  return close(dir) == 0 && ok;
 }
 
 // RemoveEntry - nftw callback of RemoveTree
@@ -298,12 +314,13 @@ void BM_MailExtension(benchmark::State &state) {
 }
 BENCHMARK(BM_MailExtension)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// BM_BareFileWork - read the request, write reply and member files of the same sizes, delete the reply
+// BM_BareFileWork - read the request, write reply and member files of the
+// same sizes (the member file as durably as a list's must be), delete the reply
 void BM_BareFileWork(benchmark::State &state) {
   const Host &host = TheHost();
   const std::string reply_path = host.top + "/base/tmp/BAREWORK.qbx";
-  const std::string member_path = host.top + "/lists/bare/member.txt";
-  mkdir((host.top + "/lists/bare").c_str(), kFolderMode);
+  const std::string member_folder = host.top + "/lists/bare";
+  mkdir(member_folder.c_str(), kFolderMode);
   const std::vector<char> reply(static_cast<size_t>(sizes.reply), 'r');
   const std::vector<char> member(static_cast<size_t>(sizes.member), 'm');
   bool ok = true;
@@ -316,7 +333,7 @@ void BM_BareFileWork(benchmark::State &state) {
       close(fd);
     }
     ok = WriteWhole(reply_path, reply.data(), reply.size()) && ok;
-    ok = WriteWhole(member_path, member.data(), member.size()) && ok;
+    ok = ReplaceDurably(member_folder, "member.txt", member.data(), member.size()) && ok;
     ok = unlink(reply_path.c_str()) == 0 && ok;
   }
   if (!ok) state.SkipWithError("a file operation failed");

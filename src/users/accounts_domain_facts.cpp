@@ -25,13 +25,6 @@ namespace {
 constexpr const char kBaseDomainVariable[] = "BaseDomain";
 constexpr const char kPostfixVariable[] = "PostFix";
 
-// Section - UpdateRegistrySection, set up by the first call; later calls
-// cost one load, where the set-up check itself takes thread-local storage
-CRITICAL_SECTION &Section() {
-  static CRITICAL_SECTION &section = vex::core::registry_section();
-  return section;
-}
-
 // IndexOf - the first record with the ID, else 0; caller holds the section
 int IndexOf(MUMId domain) {
   for (int i = 0; Domain != nullptr && i < MaxDomain; ++i) {
@@ -65,7 +58,7 @@ int GroupMember(const char *group, const char *name) {
 // ReadFacts - one copy of the record's fields, then a virtual domain's own record
 Facts ReadFacts(MUMId domain) {
   Facts facts;
-  vex::core::SectionLock lock(Section());
+  vex::core::SectionLock lock(vex::core::registry_section());
   if (const DomainRecord *record = RecordOf(domain)) {
     Strcpy(facts.name, record->Name, sizeof(facts.name));
     facts.type = record->Type;
@@ -206,7 +199,7 @@ VEX_API int (*MUMSystemGroupMember)(const char *Group, const char *Name) = Group
 
 // MUMGetDomainIndex - first record with the ID, else the first record
 VEX_API int MUMGetDomainIndex(MUMId DomainId) {
-  vex::core::SectionLock lock(Section());
+  vex::core::SectionLock lock(vex::core::registry_section());
   return IndexOf(DomainId);
 }
 
@@ -217,7 +210,7 @@ VEX_API int MUMGetDomainInfo(MUMId DomainId, char *NameOut, uint32_t *DomainType
   if (Extra != nullptr) std::memset(Extra, 0, kDomainExtraSize);
   int32_t unix_password = 0;
   GetIntValue(SvcGlobalInts, "AllowUnixPassword", &unix_password);
-  vex::core::SectionLock lock(Section());
+  vex::core::SectionLock lock(vex::core::registry_section());
   const DomainRecord *record = RecordOf(DomainId);
   if (record == nullptr) return 0;
   if (NameOut != nullptr) Strcpy(NameOut, record->Name, kMUMNameSize);
@@ -265,7 +258,7 @@ VEX_API int MUMUserDLLAliasEnabled(MUMId DomainId) {
   const char *slash = std::strrchr(location, '/');
   const char *file = slash != nullptr ? slash + 1 : location;
   if (strcasecmp(file, "ldapauth.dll") != 0 && strcasecmp(file, "ldapauth.so") != 0) return 0;
-  vex::core::SectionLock lock(Section());
+  vex::core::SectionLock lock(vex::core::registry_section());
   const DomainRecord *record = RecordOf(DomainId);
   return record != nullptr && (record->DLLAliasMode == 1 || record->DLLAliasMode == 2) ? 1 : 0;
 }
